@@ -1,0 +1,84 @@
+#pragma once
+
+#include <termios.h>
+
+#include <array>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "link/Packet.h"
+
+class Displayer;
+
+// A frame that grows past this without an end marker is not a camera frame (real ones are tens
+// of kilobytes): it is dropped, so a stream that never closes its frame cannot eat the memory.
+inline constexpr std::size_t maxFrameBytes = 4u << 20;
+
+// The pause between two attempts to open the device.
+inline constexpr long openRetryNanoseconds = 500'000'000L;
+
+// The device link and frame reception: opens and configures the head's serial device, assembles
+// each JPEG frame from the stream, reads its distance trailer, saves it on request and publishes
+// it into three frame slots for the display.
+//
+// One thread at a time works on a Receiver: the main thread during start-up, the worker after.
+class Receiver {
+public:
+    explicit Receiver(Displayer* displayer);
+    Receiver(const Receiver&) = delete;
+    Receiver& operator=(const Receiver&) = delete;
+
+    // The serial device.
+    void openStream(const char* path);
+    int initSerial();
+    int readCdcData(Packet* packet);
+    void closeStream();
+
+    // Frame assembly.
+    int findStart(Packet* packet);
+    int findEnd(Packet* packet);
+    int fillBuffer(bool saveImages);
+
+    // The distance trailer behind each frame.
+    int getDistance();
+
+    // Descriptor of the serial device: -1 until the first open attempt, then the result of the
+    // last attempt. Written on the main thread at start-up and, when the head has gone away and
+    // is reopened, by the thread that assembles frames; never by two threads at once.
+    int fd = -1;
+    // Line settings of the device, read and applied by initSerial.
+    termios tty{};
+    // Slot of the newest published frame. Written by the publication, read by the hand-over to
+    // the display, both under frameMutex.
+    int currentFrameIndex = 0;
+    std::mutex frameMutex;
+    // The frame the display starts with, before any frame has been received.
+    std::vector<unsigned char> initialFrame;
+    // The last three published frames; currentFrameIndex names the newest. Only the thread
+    // that assembles frames writes and reads them.
+    std::array<std::vector<unsigned char>, 3> frameSlots;
+    // The display that frames are handed to; not owned.
+    Displayer* displayer;
+    // Last distance read, in millimetres.
+    int distance = 0;
+    // 1 when the last bytes searched ended with 0xFF and completed no marker.
+    int markerPending = 0;
+    // Position in the simulated stream of the bench operations.
+    int simulatedPosition = 0;
+    // Number of the next saved image.
+    int imageCount = 0;
+    // The path given to openStream, kept so that a head that goes away can be opened again.
+    std::string devicePath;
+
+private:
+    enum class ReadResult { data, failed, deviceLost };
+
+    long readPacketBytes(Packet& packet);
+    ReadResult readStreamPacket(Packet& packet, std::size_t& length);
+    void reopenStream();
+    void assembleFrame(std::vector<unsigned char>& frame);
+    bool saveFrame(const std::vector<unsigned char>& frame);
+    void publishFrame(const std::vector<unsigned char>& frame);
+};
