@@ -1,0 +1,101 @@
+// The distance trailer: the window rule, and the read and its line on the console.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <thread>
+
+#include "CapturedStream.h"
+#include "Pty.h"
+#include "headStream.h"
+#include "link/Receiver.h"
+#include "link/trailer.h"
+
+namespace {
+// A continuous run of records R1 R2 R3 R4 with the values 1, 2, 3 and 4.
+Bytes run() {
+    return concat({trailer(1, 1), trailer(2, 1), trailer(3, 1), trailer(4, 1)});
+}
+
+TrailerWindow windowOf(const Bytes& bytes, std::size_t from, std::size_t delivered) {
+    TrailerWindow window{};
+    for (std::size_t i = 0; i < delivered && from + i < bytes.size(); ++i) window[i] = bytes[from + i];
+    return window;
+}
+}  // namespace
+
+TEST(DistanceFromWindow, RunsOfRecords) {
+    struct Case {
+        const char* name;
+        std::size_t offset;
+        std::size_t delivered;
+        int expected;
+    };
+    const Case cases[] = {
+        {"R1 R2 R3 from the first byte: R3 has no follower", 0, 12, 2},
+        {"one byte into R1", 1, 12, 2},
+        {"two bytes in: ends with R4's FF 69", 2, 12, 3},
+        {"three bytes in", 3, 12, 3},
+        {"short read of 6 bytes", 0, 6, 1},
+        {"short read of 9 bytes", 0, 9, 1},
+        {"short read of 10 bytes", 0, 10, 2},
+        {"short read of 11 bytes", 0, 11, 2},
+        {"short read of 5 bytes changes nothing", 0, 5, -7},
+        {"nothing delivered", 0, 0, -7},
+    };
+    Bytes bytes = run();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(distanceFromWindow(windowOf(bytes, c.offset, c.delivered), -7), c.expected);
+    }
+}
+
+TEST(DistanceFromWindow, ValuesAndLoneRecords) {
+    EXPECT_EQ(distanceFromWindow(windowOf(concat({trailer(0, 1), {0xFF, 0x69}}), 0, 6), 99), 0);
+    EXPECT_EQ(distanceFromWindow(windowOf(concat({{0xFF, 0x69, 0x01, 0x02}, {0xFF, 0x69}}), 0, 6), 0), 258);
+    EXPECT_EQ(distanceFromWindow(windowOf(trailer(0xFFFF, 3), 0, 12), 0), 65535);
+    // A single record with nothing behind it is never taken.
+    EXPECT_EQ(distanceFromWindow(windowOf(trailer(500, 1), 0, 12), 42), 42);
+}
+
+class GetDistance : public ::testing::Test {
+protected:
+    void SetUp() override {
+        receiver.openStream(pty.slavePath().c_str());
+        receiver.initSerial();
+    }
+    void TearDown() override { receiver.closeStream(); }
+
+    Pty pty;
+    Receiver receiver{nullptr};
+};
+
+TEST_F(GetDistance, PrintsTheAcceptedValueInDecimalAfterAHexDump) {
+    pty.write(trailer(0x1234, 3));
+    CapturedStream out(std::cout);
+    std::cout << std::hex << 255;  // what the raw dump leaves behind
+    EXPECT_EQ(receiver.getDistance(), 1);
+    EXPECT_EQ(receiver.distance, 0x1234);
+    EXPECT_EQ(out.text(), "ff Distance: 4660  mm\n");
+    std::cout << 255;
+    EXPECT_EQ(out.text(), "ff Distance: 4660  mm\n255");
+}
+
+TEST_F(GetDistance, ALoneRecordKeepsThePreviousValue) {
+    receiver.distance = 250;
+    pty.write(trailer(9, 1));
+    CapturedStream out(std::cout);
+    receiver.getDistance();
+    EXPECT_EQ(receiver.distance, 250);
+    EXPECT_EQ(out.text(), " Distance: 250  mm\n");
+}
+
+TEST_F(GetDistance, AFailedReadBeginsTheLine) {
+    receiver.distance = 17;
+    int saved = receiver.fd;
+    receiver.fd = -1;
+    CapturedStream out(std::cout);
+    receiver.getDistance();
+    receiver.fd = saved;
+    EXPECT_EQ(out.text(), "ERROR IN READ!!!  Distance: 17  mm\n");
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+using Bytes = std::vector<unsigned char>;
+
+// A JPEG-shaped frame of `size` bytes (at least 4): FF D8, a body in which every FF is
+// followed by 00 as in entropy-coded data, FF D9. The same seed gives the same frame.
+Bytes sampleFrame(std::size_t size, unsigned seed);
+
+// The head's trailer: `records` distance records FF 69 H L. More than 63 bytes of them survive
+// the receiver dropping the rest of the packet that held the end marker.
+Bytes trailer(int distance, int records = 20);
+
+// Concatenates pieces of a stream.
+Bytes concat(std::initializer_list<Bytes> pieces);
