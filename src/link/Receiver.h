@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "link/Packet.h"
+#include "link/StopSignal.h"
 
 class Displayer;
 
@@ -71,14 +72,21 @@ public:
     int imageCount = 0;
     // The path given to openStream, kept so that a head that goes away can be opened again.
     std::string devicePath;
+    // Ends every wait of the receiver once requested, so that the program can stop while the
+    // head sends nothing or is missing. Set by main before the device is opened; without it
+    // the waits are never cut short. Requested from the main thread or a signal handler while
+    // the receiving thread waits; the StopSignal itself is safe for that.
+    const StopSignal* stopSignal = nullptr;
 
 private:
-    enum class ReadResult { data, failed, deviceLost };
+    enum class ReadResult { data, failed, deviceLost, stopped };
 
+    bool waitForDevice();
+    bool stopping() const { return stopSignal != nullptr && stopSignal->requested(); }
     long readPacketBytes(Packet& packet);
     ReadResult readStreamPacket(Packet& packet, std::size_t& length);
     void reopenStream();
-    void assembleFrame(std::vector<unsigned char>& frame);
+    bool assembleFrame(std::vector<unsigned char>& frame);
     bool saveFrame(const std::vector<unsigned char>& frame);
     void publishFrame(const std::vector<unsigned char>& frame);
 };

@@ -9,6 +9,9 @@
 // follow the packet that held the end marker.
 int Receiver::getDistance() {
     TrailerWindow window{};
+    if (!waitForDevice()) {
+        return 1;
+    }
     if (::read(fd, window.data(), window.size()) == -1) {
         // The distance line follows on the same line and shows the previous value.
         std::cout << "ERROR IN READ!!! ";

@@ -43,14 +43,17 @@ int Receiver::findEnd(Packet* packet) {
 // Reads until a whole frame, start marker through end marker, is in `frame`. Only the bytes
 // that each read delivered count: reads are often short (the trailer read alone leaves the next
 // packet read short), and a marker split between two reads is joined through markerPending.
-// The start packet is not searched for the end marker.
-void Receiver::assembleFrame(Frame& frame) {
+// The start packet is not searched for the end marker. False when a stop cut it short.
+bool Receiver::assembleFrame(Frame& frame) {
     Packet packet;
     bool collecting = false;
     frame.clear();
     for (;;) {
         std::size_t length = 0;
         ReadResult result = readStreamPacket(packet, length);
+        if (result == ReadResult::stopped) {
+            return false;
+        }
         if (result == ReadResult::deviceLost) {
             // The device was opened again; its new stream owes nothing to the old one.
             frame.clear();
@@ -74,15 +77,21 @@ void Receiver::assembleFrame(Frame& frame) {
             continue;
         }
         if (complete) {
-            return;
+            return true;
         }
     }
 }
 
 int Receiver::fillBuffer(bool saveImages) {
     Frame frame;
-    assembleFrame(frame);
+    // A stop ends the call without a frame: nothing is saved or published.
+    if (!assembleFrame(frame)) {
+        return 1;
+    }
     getDistance();
+    if (stopping()) {
+        return 1;
+    }
     // A frame whose file cannot be created goes no further.
     if (saveImages && !saveFrame(frame)) {
         return 1;

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -6,13 +7,14 @@
 #include <iostream>
 
 #include "link/Receiver.h"
-#include "link/pause.h"
 
 void Receiver::openStream(const char* path) {
     devicePath = path;
     while ((fd = ::open(path, O_RDWR | O_NOCTTY)) == -1) {
         std::cerr << "Failed to open CDC device file" << std::endl;
-        pauseNanoseconds(openRetryNanoseconds);
+        if (!pauseUnlessStopped(openRetryNanoseconds, stopSignal)) {
+            return;
+        }
     }
     std::cout << "successfully opened stream" << std::dec << fd << std::endl;
 }
@@ -63,8 +65,26 @@ int Receiver::readCdcData(Packet* packet) {
     return readPacketBytes(*packet) == -1 ? -1 : 0;
 }
 
+// Waits until the device has bytes for a read, or has failed or hung up so that the read
+// reports it. False when a stop was requested first.
+bool Receiver::waitForDevice() {
+    if (stopSignal == nullptr) {
+        return true;
+    }
+    pollfd waits[2] = {{fd, POLLIN, 0}, {stopSignal->fd(), POLLIN, 0}};
+    while (::poll(waits, 2, -1) == -1) {
+        if (errno != EINTR) {
+            return true;  // the read itself will tell what is wrong
+        }
+    }
+    return (waits[1].revents & POLLIN) == 0;
+}
+
 Receiver::ReadResult Receiver::readStreamPacket(Packet& packet, std::size_t& length) {
     length = 0;
+    if (!waitForDevice()) {
+        return ReadResult::stopped;
+    }
     long count = readPacketBytes(packet);
     if (count > 0) {
         length = static_cast<std::size_t>(count);
@@ -79,16 +99,22 @@ Receiver::ReadResult Receiver::readStreamPacket(Packet& packet, std::size_t& len
     std::cerr << "Lost CDC device (" << (count == 0 ? "end of file" : std::strerror(errno))
               << "), reopening " << devicePath << std::endl;
     reopenStream();
-    return ReadResult::deviceLost;
+    return stopping() ? ReadResult::stopped : ReadResult::deviceLost;
 }
 
 void Receiver::reopenStream() {
+    // Forget the number at once: it may be given to another file before the next open.
     ::close(fd);
+    fd = -1;
     // A head that has just gone away is not back at once. Waiting before the first attempt also
     // keeps a device that ends its stream again right after each open from spinning this loop.
-    pauseNanoseconds(openRetryNanoseconds);
+    if (!pauseUnlessStopped(openRetryNanoseconds, stopSignal)) {
+        return;
+    }
     openStream(devicePath.c_str());
-    initSerial();
+    if (fd != -1) {
+        initSerial();
+    }
 }
 
 void Receiver::closeStream() {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "Pty.h"
 #include "TempDir.h"
 #include "link/Receiver.h"
+#include "link/StopSignal.h"
 #include "link/pause.h"
 
 using namespace std::chrono_literals;
@@ -76,21 +78,28 @@ TEST(OpenStream, EchoesTheDescriptorInDecimal) {
     receiver.closeStream();
 }
 
-TEST(PauseNanoseconds, ASignalDoesNotShortenIt) {
+TEST(Pause, ASignalDoesNotShortenIt) {
     interruptWithSigusr1();
-    auto started = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::duration slept{};
-    std::thread sleeper([&] {
-        pauseNanoseconds(500'000'000L);
-        slept = std::chrono::steady_clock::now() - started;
-    });
-    pthread_t handle = sleeper.native_handle();
-    for (int i = 0; i < 4; ++i) {
-        std::this_thread::sleep_for(80ms);
-        pthread_kill(handle, SIGUSR1);
+    StopSignal neverRequested;
+    const std::pair<const char*, std::function<void()>> pauses[] = {
+        {"plain pause", [] { pauseNanoseconds(500'000'000L); }},
+        {"pause that a stop could end", [&] { EXPECT_TRUE(pauseUnlessStopped(500'000'000L, &neverRequested)); }},
+    };
+    for (const auto& [name, pause] : pauses) {
+        SCOPED_TRACE(name);
+        auto started = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::duration slept{};
+        std::thread sleeper([&] {
+            pause();
+            slept = std::chrono::steady_clock::now() - started;
+        });
+        for (int i = 0; i < 4; ++i) {
+            std::this_thread::sleep_for(80ms);
+            pthread_kill(sleeper.native_handle(), SIGUSR1);
+        }
+        sleeper.join();
+        EXPECT_GE(slept, 500ms);
     }
-    sleeper.join();
-    EXPECT_GE(slept, 500ms);
 }
 
 TEST(InitSerial, ChangesOnlyTheBitsOfARawLine) {

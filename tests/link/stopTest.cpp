@@ -1,0 +1,94 @@
+// A stop request ends every wait of the receiver: silent head, half a frame, missing device.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <iostream>
+#include <thread>
+
+#include "CapturedStream.h"
+#include "Pty.h"
+#include "TempDir.h"
+#include "headStream.h"
+#include "link/Receiver.h"
+#include "link/StopSignal.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+// Runs the call on a thread of its own, requests a stop after `delay`, and tells whether the
+// call then ended within a generous bound.
+template <typename Call>
+bool endsOnStop(const StopSignal& stop, Call call, std::chrono::milliseconds delay = 200ms) {
+    std::future<void> done = std::async(std::launch::async, call);
+    if (done.wait_for(delay) != std::future_status::timeout) {
+        ADD_FAILURE() << "the call ended before the stop";
+    }
+    stop.request();
+    bool ended = done.wait_for(3s) == std::future_status::ready;
+    if (!ended) {
+        ADD_FAILURE() << "the call did not end after the stop; the test leaves it blocked";
+        std::quick_exit(1);
+    }
+    return ended;
+}
+
+class Stop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        receiver.stopSignal = &stop;
+        receiver.openStream(pty.slavePath().c_str());
+        receiver.initSerial();
+    }
+    CapturedStream out{std::cout};
+    CapturedStream err{std::cerr};
+    StopSignal stop;
+    Pty pty;
+    Receiver receiver{nullptr};
+};
+}  // namespace
+
+TEST_F(Stop, EndsTheWaitForASilentHead) {
+    EXPECT_TRUE(endsOnStop(stop, [&] { EXPECT_EQ(receiver.fillBuffer(true), 1); }));
+    EXPECT_EQ(receiver.currentFrameIndex, 0) << "nothing is published";
+    EXPECT_EQ(err.text(), "") << "a stop is no read error";
+}
+
+TEST_F(Stop, DropsHalfAFrame) {
+    Bytes frame = sampleFrame(1000, 1);
+    pty.write(Bytes(frame.begin(), frame.begin() + 500));
+    EXPECT_TRUE(endsOnStop(stop, [&] { receiver.fillBuffer(false); }));
+    EXPECT_EQ(receiver.currentFrameIndex, 0);
+    EXPECT_TRUE(receiver.frameSlots[0].empty() && receiver.frameSlots[1].empty());
+}
+
+TEST_F(Stop, EndsTheWaitForTheTrailer) {
+    pty.write(sampleFrame(1000, 2));
+    EXPECT_TRUE(endsOnStop(stop, [&] { receiver.fillBuffer(false); }));
+    EXPECT_EQ(out.text().find("Distance"), std::string::npos);
+    EXPECT_EQ(receiver.currentFrameIndex, 0);
+}
+
+TEST_F(Stop, EndsTheReopeningOfAnUnpluggedHead) {
+    pty.write(Bytes{0xFF, 0xD8, 1, 2, 3});
+    std::this_thread::sleep_for(20ms);
+    pty.hangUp();
+    EXPECT_TRUE(endsOnStop(stop, [&] { receiver.fillBuffer(false); }, 1200ms));
+    EXPECT_NE(err.text().find("Failed to open CDC device file"), std::string::npos);
+    EXPECT_EQ(receiver.fd, -1);
+    receiver.closeStream();  // harmless: the number was forgotten with the lost device
+}
+
+TEST(StopOpen, EndsTheRetriesForAMissingDevice) {
+    TempDir dir;
+    StopSignal stop;
+    Receiver receiver(nullptr);
+    receiver.stopSignal = &stop;
+    CapturedStream out(std::cout);
+    CapturedStream err(std::cerr);
+    EXPECT_TRUE(endsOnStop(stop, [&] { receiver.openStream((dir.path() / "absent").c_str()); }, 700ms));
+    EXPECT_EQ(receiver.fd, -1);
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(err.text(), "Failed to open CDC device file\nFailed to open CDC device file\n");
+}
