@@ -193,6 +193,9 @@ TEST_F(Assembly, AHeadUnpluggedMidFrameIsReopenedWhenItComesBack) {
     std::thread reader([&] { received = receive(); });
     pty.write(slice(frame, 0, 700));
     std::this_thread::sleep_for(50ms);
+    // Unplugging takes the device node away with the device. The pty's own number may be
+    // taken by another pty at once, so the test never reopens a pty by its number.
+    std::filesystem::remove(link);
     pty.hangUp();
 
     // Unplugged: the device node is gone, so the receiver retries the open.

@@ -71,8 +71,16 @@ TEST_F(Stop, EndsTheWaitForTheTrailer) {
 }
 
 TEST_F(Stop, EndsTheReopeningOfAnUnpluggedHead) {
+    // Through a link that goes away with the head, as a device node does: the number of the
+    // hung-up pty may be given to another pty at once.
+    TempDir dir;
+    std::filesystem::path link = dir.path() / "ttyHEAD";
+    std::filesystem::create_symlink(pty.slavePath(), link);
+    receiver.closeStream();
+    receiver.openStream(link.c_str());
     pty.write(Bytes{0xFF, 0xD8, 1, 2, 3});
     std::this_thread::sleep_for(20ms);
+    std::filesystem::remove(link);
     pty.hangUp();
     EXPECT_TRUE(endsOnStop(stop, [&] { receiver.fillBuffer(false); }, 1200ms));
     EXPECT_NE(err.text().find("Failed to open CDC device file"), std::string::npos);
