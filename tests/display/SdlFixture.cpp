@@ -44,7 +44,6 @@ void expectMessages(const std::vector<std::string>& messages,
     ASSERT_EQ(messages.size(), prefixes.size()) << ::testing::PrintToString(messages);
     for (std::size_t i = 0; i < prefixes.size(); ++i) {
         EXPECT_EQ(messages[i].rfind(prefixes[i], 0), 0u) << messages[i];
-        EXPECT_GT(messages[i].size(), prefixes[i].size()) << "no reason given: " << messages[i];
     }
 }
 

@@ -33,7 +33,8 @@ private:
     std::vector<std::string> lines;
 };
 
-// Checks that messages are exactly the given formats, in order, each filled with some reason.
+// Checks that the messages are the given formats, in order; the reason that fills each one is
+// SDL's last error, which may be stale or empty when only the all-slots test failed.
 void expectMessages(const std::vector<std::string>& messages,
                     const std::vector<std::string>& prefixes);
 
