@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -95,6 +96,66 @@ XvfbServer::~XvfbServer() {
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
     }
+}
+
+namespace {
+std::uint32_t word(const std::string& bytes, std::size_t at, bool bigEndian) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        auto byte = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i]));
+        value |= bigEndian ? byte << (24 - 8 * i) : byte << (8 * i);
+    }
+    return value;
+}
+
+int shiftOf(std::uint32_t mask) {
+    int shift = 0;
+    while (mask != 0 && (mask & 1) == 0) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+}  // namespace
+
+std::optional<Picture> XvfbServer::screenshot() {
+    std::FILE* pipe = popen("xwd -root -silent 2>/dev/null", "r");
+    if (pipe == nullptr) {
+        return std::nullopt;
+    }
+    std::string dump;
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        dump.append(buffer, n);
+    }
+    if (pclose(pipe) != 0 || dump.size() < 100) {
+        return std::nullopt;
+    }
+    // An XWD dump: a header of big-endian 32-bit fields, the colour map, then the pixels.
+    auto field = [&](std::size_t index) { return word(dump, 4 * index, true); };
+    const std::uint32_t headerSize = field(0), width = field(4), height = field(5),
+                        pixelOrderMsb = field(7), bitsPerPixel = field(11),
+                        bytesPerLine = field(12), redMask = field(14), greenMask = field(15),
+                        blueMask = field(16), colours = field(19);
+    const std::size_t start = headerSize + 12u * colours;
+    if (bitsPerPixel != 32 || dump.size() < start + std::size_t{bytesPerLine} * height) {
+        ADD_FAILURE() << "unexpected screenshot layout: " << bitsPerPixel << " bits per pixel";
+        return std::nullopt;
+    }
+    Picture picture;
+    picture.width = static_cast<int>(width);
+    picture.height = static_cast<int>(height);
+    picture.pixels.reserve(std::size_t{width} * height);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            std::uint32_t p = word(dump, start + std::size_t{y} * bytesPerLine + 4u * x,
+                                   pixelOrderMsb != 0);
+            auto channel = [p](std::uint32_t mask) { return (p & mask) >> shiftOf(mask); };
+            picture.pixels.push_back(channel(redMask) << 16 | channel(greenMask) << 8 |
+                                     channel(blueMask));
+        }
+    }
+    return picture;
 }
 
 Rgb Picture::at(int x, int y) const {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,21 +39,6 @@ private:
 void expectMessages(const std::vector<std::string>& messages,
                     const std::vector<std::string>& prefixes);
 
-// A real X server on a free display, for the case of a real window.
-class XvfbServer {
-public:
-    // False when no Xvfb is installed.
-    static bool installed();
-    // Starts the server and points DISPLAY at it; throws when it does not come up.
-    XvfbServer();
-    ~XvfbServer();
-    XvfbServer(const XvfbServer&) = delete;
-    XvfbServer& operator=(const XvfbServer&) = delete;
-
-private:
-    pid_t pid = -1;
-};
-
 struct Rgb {
     int r, g, b;
 };
@@ -64,6 +50,24 @@ struct Picture {
     std::vector<std::uint32_t> pixels;  // SDL_PIXELFORMAT_RGB888
 
     Rgb at(int x, int y) const;
+};
+
+// A real X server on a free display, for the case of a real window.
+class XvfbServer {
+public:
+    // False when no Xvfb is installed.
+    static bool installed();
+    // Starts the server and points DISPLAY at it; throws when it does not come up.
+    XvfbServer();
+    ~XvfbServer();
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    // What the server's screen shows, taken with xwd; empty when xwd is not installed.
+    static std::optional<Picture> screenshot();
+
+private:
+    pid_t pid = -1;
 };
 
 // The nominal bar colours of the built-in frames, left to right.
@@ -82,6 +86,9 @@ Picture pictureOf(SDL_Surface* surface);
 
 // A Displayer with its window and renderer open, under the video driver that the test
 // parameter names: "dummy", "offscreen", or "x11" on a private Xvfb.
+// Every video driver a DisplayTest runs under.
+inline constexpr const char* videoDrivers[] = {"dummy", "offscreen", "x11"};
+
 class DisplayTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override;

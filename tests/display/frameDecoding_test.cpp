@@ -143,7 +143,7 @@ TEST_P(FrameDecoding, BadFrameThenGoodFrame) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, FrameDecoding, ::testing::Values("dummy", "offscreen"),
+INSTANTIATE_TEST_SUITE_P(Drivers, FrameDecoding, ::testing::ValuesIn(videoDrivers),
                          driverName);
 
 }  // namespace

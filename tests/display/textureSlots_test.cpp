@@ -54,6 +54,12 @@ TEST_P(TextureSlots, WindowAndRendererAsOpened) {
     SDL_GetWindowSize(display.window, &w, &h);
     EXPECT_EQ(w, 1920);
     EXPECT_EQ(h, 1080);
+    SDL_Rect screen;
+    ASSERT_EQ(SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(display.window), &screen), 0);
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(display.window, &x, &y);
+    EXPECT_EQ(x, screen.x + (screen.w - 1920) / 2);
+    EXPECT_EQ(y, screen.y + (screen.h - 1080) / 2);
     Uint32 flags = SDL_GetWindowFlags(display.window);
     EXPECT_TRUE(flags & SDL_WINDOW_SHOWN);
     // Some drivers put a GL surface behind the window on their own, so only the flags that
@@ -148,7 +154,7 @@ TEST_P(TextureSlots, ThousandsOfConversionsKeepThreeTextures) {
     EXPECT_NE(display.textureSlots[0], display.textureSlots[2]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, TextureSlots, ::testing::Values("dummy", "offscreen"),
+INSTANTIATE_TEST_SUITE_P(Drivers, TextureSlots, ::testing::ValuesIn(videoDrivers),
                          driverName);
 
 TEST(DisplayStartUp, FailuresAreLogged) {

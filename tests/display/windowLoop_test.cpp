@@ -105,9 +105,16 @@ TEST_P(WindowLoop, WorkerConversionsGetTheLockAndReachTheScreen) {
     EXPECT_TRUE(log.messages().empty()) << ::testing::PrintToString(log.messages());
     EXPECT_EQ(display.currentTextureIndex, (3 + conversions) % 3);
     expectBars(windowPicture(), t2Bars);
+    if (xvfb) {
+        SCOPED_TRACE("on the X server's screen");
+        std::optional<Picture> screen = XvfbServer::screenshot();
+        if (screen) {
+            expectBars(*screen, t2Bars);
+        }
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, WindowLoop, ::testing::Values("dummy", "offscreen", "x11"),
+INSTANTIATE_TEST_SUITE_P(Drivers, WindowLoop, ::testing::ValuesIn(videoDrivers),
                          driverName);
 
 }  // namespace
