@@ -48,7 +48,8 @@ int Displayer::textureFromSurface() {
     surface = nullptr;
 
     // An empty slot only shows as the cleared window until a later frame fills it, so a
-    // failed conversion is reported and the stream of frames goes on.
+    // failed conversion is reported and the stream of frames goes on. The slots are read
+    // without the lock: only the converting thread writes them.
     for (SDL_Texture* slot : textureSlots) {
         if (slot == nullptr) {
             SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Failed to create texture: %s",
@@ -61,10 +62,13 @@ int Displayer::textureFromSurface() {
 
 // A mutex is not fair: it goes to whichever thread asks first, and this loop asks again straight
 // after every present. Without stepping aside, a conversion waiting on the worker could lose
-// that race pass after pass. The wait lasts until the conversion holds the lock, which is at
-// most one upload away; the deadline only keeps the window alive should a waiting thread never
-// reach the lock.
+// that race pass after pass. The wait lasts only until the conversion has woken and taken the
+// lock; the loop's next lock then waits for that one upload. The deadline only keeps the window
+// alive should a waiting thread never reach the lock.
 void Displayer::letWaitingConversionIn() {
+    if (conversionsWaiting.load() == 0) {
+        return;
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
     while (conversionsWaiting.load() > 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();
