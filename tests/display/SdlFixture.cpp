@@ -212,7 +212,8 @@ void expectCleared(const Picture& picture) {
 }
 
 SurfacePtr decodeFrame(const std::vector<unsigned char>& frame) {
-    return SurfacePtr(IMG_Load_RW(SDL_RWFromConstMem(frame.data(), static_cast<int>(frame.size())), 1));
+    SDL_RWops* stream = SDL_RWFromConstMem(frame.data(), static_cast<int>(frame.size()));
+    return SurfacePtr(IMG_Load_RW(stream, 1));
 }
 
 Picture pictureOf(SDL_Surface* surface) {

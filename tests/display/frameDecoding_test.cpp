@@ -102,7 +102,9 @@ TEST_P(FrameDecoding, EmptyFrameWithDump) {
     EXPECT_EQ(display.surface, nullptr);
 }
 
-Bytes truncated(const Bytes& frame, std::size_t size) { return Bytes(frame.begin(), frame.begin() + static_cast<long>(size)); }
+Bytes truncated(const Bytes& frame, std::size_t size) {
+    return Bytes(frame.begin(), frame.begin() + static_cast<long>(size));
+}
 
 Bytes withByte(Bytes frame, std::size_t at, unsigned char value) {
     frame[at] = value;

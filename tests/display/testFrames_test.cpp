@@ -2,8 +2,10 @@
 // Huffman tables, and what SDL_image makes of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -84,7 +86,8 @@ std::vector<Code> huffmanCodes(const std::array<int, 16>& counts) {
 }
 
 // Standard DC tables, T.81 Tables K.3 (luminance) and K.4 (chrominance).
-const std::vector<Code> luminanceDc = huffmanCodes({0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0});
+const std::vector<Code> luminanceDc =
+    huffmanCodes({0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0});
 const std::vector<Code> chrominanceDc =
     huffmanCodes({0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0});
 // End of block in the standard AC tables, Tables K.5 and K.6.
