@@ -1,0 +1,73 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+// The display: one window, its renderer and three texture slots that take turns receiving the
+// newest decoded frame. The main thread opens the window and runs the render loop; frames are
+// converted into the slots from the receiver's worker thread, so the two meet under
+// textureMutex.
+//
+// Every operation returns 0 on success and 1 on failure; failures are reported through
+// SDL_LogError and the program carries on. Only one thread at a time may convert frames.
+class Displayer {
+public:
+    Displayer() = default;
+    Displayer(const Displayer&) = delete;
+    Displayer& operator=(const Displayer&) = delete;
+
+    // Start-up, main thread: SDL's video subsystem and the window, then its renderer.
+    int createWindow();
+    int renderWindow();
+
+    // Turns surface into a texture in the slot after the current one and makes that slot
+    // current. 0 only if all three slots then hold a texture.
+    int textureFromSurface();
+
+    // Event and render loop of the main thread; returns once *quit is set, at the latest after
+    // the pass that saw the window being closed.
+    int windowLoop(std::atomic<bool>* quit);
+
+    // Destroys the textures, the renderer and the window and shuts SDL down. Only after
+    // windowLoop has returned and no thread converts any more.
+    int windowDestroy();
+
+    // One frame on its way to a texture slot: optional raw dump, memory stream, decoding.
+    // The frame must stay alive and unchanged until the conversion has finished: it is read in
+    // place, never copied.
+    int imageFromVector(std::vector<unsigned char>* frame, bool printRaw);
+    int createImageSurface();
+    int vectorToTexture(std::vector<unsigned char>* frame, bool printRaw);
+
+    // Written once by createWindow on the main thread before any other thread exists.
+    SDL_Window* window = nullptr;
+    // Written once by renderWindow on the main thread. Every use after that, drawing on the
+    // main thread and texture creation on the converting thread, is under textureMutex.
+    SDL_Renderer* renderer = nullptr;
+    // Stream over the frame being decoded, null outside imageFromVector..createImageSurface.
+    // Used only by the converting thread, without a lock.
+    SDL_RWops* frameStream = nullptr;
+    // Decoded picture waiting to become a texture. Written by createImageSurface, consumed by
+    // textureFromSurface, both on the converting thread, without a lock.
+    SDL_Surface* surface = nullptr;
+    // Each slot owns the texture it holds. Written by textureFromSurface on the converting
+    // thread, read by the render loop on the main thread; both under textureMutex. The
+    // converting thread also reads them without the lock, which is safe because no other
+    // thread writes them.
+    std::array<SDL_Texture*, 3> textureSlots{};
+    // Slot of the newest texture. Written only by textureFromSurface, read by the render loop;
+    // both under textureMutex.
+    int currentTextureIndex = 0;
+    // Guards textureSlots, currentTextureIndex and every use of renderer.
+    std::mutex textureMutex;
+    // Number of conversions waiting for textureMutex. Raised and lowered by textureFromSurface
+    // around taking the lock, read by the render loop before it takes the lock; atomic, no lock.
+    std::atomic<int> conversionsWaiting{0};
+
+private:
+    void letWaitingConversionIn();
+};

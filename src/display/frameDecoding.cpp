@@ -1,0 +1,36 @@
+#include <SDL_image.h>
+
+#include <iostream>
+
+#include "display/Displayer.h"
+#include "display/rawDump.h"
+
+int Displayer::imageFromVector(std::vector<unsigned char>* frame, bool printRaw) {
+    if (printRaw) {
+        rawDump(std::cout, *frame);
+    }
+    // The stream reads the caller's bytes in place. An empty frame gives no stream, and the
+    // decoding step reports it like any other frame it cannot read.
+    frameStream = SDL_RWFromMem(frame->data(), static_cast<int>(frame->size()));
+    return 0;
+}
+
+int Displayer::createImageSurface() {
+    // The loader closes the stream whether or not it decodes.
+    surface = IMG_Load_RW(frameStream, 1);
+    frameStream = nullptr;
+    if (surface == nullptr) {
+        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Failed to load image: %s", SDL_GetError());
+        return 1;
+    }
+    return 0;
+}
+
+int Displayer::vectorToTexture(std::vector<unsigned char>* frame, bool printRaw) {
+    imageFromVector(frame, printRaw);
+    createImageSurface();
+    // Also after a failed decode: the next slot then becomes current while empty, so a bad
+    // frame shows as the cleared window rather than leaving an older frame on screen.
+    textureFromSurface();
+    return 0;
+}

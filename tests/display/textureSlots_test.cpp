@@ -1,0 +1,181 @@
+// Start-up of the window and renderer, and the rotation of the three texture slots.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "SdlFixture.h"
+#include "frames/testFrames.h"
+
+namespace {
+
+// Counts SDL's live allocations, so that a leak of textures, surfaces or streams shows as
+// growth. Installed before main, ahead of SDL's first allocation.
+std::atomic<long> liveAllocations{0};
+
+void* countedMalloc(size_t size) {
+    void* p = std::malloc(size);
+    if (p) ++liveAllocations;
+    return p;
+}
+void* countedCalloc(size_t count, size_t size) {
+    void* p = std::calloc(count, size);
+    if (p) ++liveAllocations;
+    return p;
+}
+void* countedRealloc(void* old, size_t size) {
+    void* p = std::realloc(old, size);
+    if (p && !old) ++liveAllocations;
+    return p;
+}
+void countedFree(void* p) {
+    if (p) --liveAllocations;
+    std::free(p);
+}
+const bool countingInstalled =
+    SDL_SetMemoryFunctions(countedMalloc, countedCalloc, countedRealloc, countedFree) == 0;
+
+const std::string textureFailure = "Failed to create texture: ";
+
+class TextureSlots : public DisplayTest {
+protected:
+    int convert(std::vector<unsigned char>* frame) {
+        display.imageFromVector(frame, false);
+        display.createImageSurface();
+        return display.textureFromSurface();
+    }
+};
+
+TEST_P(TextureSlots, WindowAndRendererAsOpened) {
+    EXPECT_STREQ(SDL_GetWindowTitle(display.window), "Profilometer View");
+    int w = 0, h = 0;
+    SDL_GetWindowSize(display.window, &w, &h);
+    EXPECT_EQ(w, 1920);
+    EXPECT_EQ(h, 1080);
+    SDL_Rect screen;
+    ASSERT_EQ(SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(display.window), &screen), 0);
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(display.window, &x, &y);
+    EXPECT_EQ(x, screen.x + (screen.w - 1920) / 2);
+    EXPECT_EQ(y, screen.y + (screen.h - 1080) / 2);
+    Uint32 flags = SDL_GetWindowFlags(display.window);
+    EXPECT_TRUE(flags & SDL_WINDOW_SHOWN);
+    // Some drivers put a GL surface behind the window on their own, so only the flags that
+    // would change how the window behaves are checked.
+    EXPECT_FALSE(flags & (SDL_WINDOW_RESIZABLE | SDL_WINDOW_FULLSCREEN));
+    SDL_RendererInfo info;
+    ASSERT_EQ(SDL_GetRendererInfo(display.renderer, &info), 0);
+    EXPECT_STREQ(info.name, "software");
+    // A new Displayer's pass clears, draws nothing and presents.
+    drawOnePass();
+    expectCleared(windowPicture());
+}
+
+// The live start-up: the start-up frame four times, then the first received frame.
+TEST_P(TextureSlots, RotationFromANewDisplayer) {
+    struct Step {
+        int index;
+        int result;
+        bool reported;
+    };
+    const Step steps[] = {{1, 1, true}, {2, 1, true}, {0, 0, false}, {1, 0, false}, {2, 0, false}};
+    std::array<SDL_Texture*, 3> before{};
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE("conversion " + std::to_string(i + 1));
+        before = display.textureSlots;
+        EXPECT_EQ(convert(i == 4 ? &t2 : &t1), steps[i].result);
+        EXPECT_EQ(display.currentTextureIndex, steps[i].index);
+        const auto target = static_cast<std::size_t>(steps[i].index);
+        EXPECT_NE(display.textureSlots[target], nullptr);
+        EXPECT_NE(display.textureSlots[target], before[target]);
+        for (std::size_t other = 0; other < 3; ++other) {
+            if (other != target) {
+                EXPECT_EQ(display.textureSlots[other], before[other]) << "slot " << other;
+            }
+        }
+        expectMessages(log.messages(), steps[i].reported
+                                           ? std::vector<std::string>{textureFailure}
+                                           : std::vector<std::string>{});
+        log.clear();
+        EXPECT_EQ(display.surface, nullptr);
+        EXPECT_EQ(display.frameStream, nullptr);
+    }
+    drawOnePass();
+    expectBars(windowPicture(), t2Bars);
+}
+
+TEST_P(TextureSlots, ConversionWithoutASurface) {
+    for (int i = 0; i < 3; ++i) {
+        convert(&t1);
+    }
+    log.clear();
+    ASSERT_EQ(display.surface, nullptr);
+    EXPECT_EQ(display.textureFromSurface(), 1);
+    EXPECT_EQ(display.currentTextureIndex, 1);
+    EXPECT_EQ(display.textureSlots[1], nullptr);
+    expectMessages(log.messages(), {textureFailure});
+    drawOnePass();
+    expectCleared(windowPicture());
+
+    // The next good frame fills the slot after the empty one and is shown; the empty slot
+    // still fails the all-slots test.
+    log.clear();
+    EXPECT_EQ(convert(&t2), 1);
+    EXPECT_EQ(display.currentTextureIndex, 2);
+    expectMessages(log.messages(), {textureFailure});
+    drawOnePass();
+    expectBars(windowPicture(), t2Bars);
+}
+
+TEST_P(TextureSlots, ThousandsOfConversionsKeepThreeTextures) {
+    ASSERT_TRUE(countingInstalled);
+    for (int i = 0; i < 3; ++i) {
+        display.vectorToTexture(&t1, false);
+    }
+    log.clear();
+    const long settled = liveAllocations.load();
+    for (int i = 0; i < 3000; ++i) {
+        display.vectorToTexture(i % 2 == 0 ? &t2 : &t1, false);
+    }
+    // Each conversion makes a stream, a surface and a texture and must free as many; only
+    // one-off allocations may appear, never one per frame.
+    EXPECT_LE(liveAllocations.load() - settled, 16);
+    EXPECT_TRUE(log.messages().empty()) << ::testing::PrintToString(log.messages());
+    for (SDL_Texture* slot : display.textureSlots) {
+        int w = 0, h = 0;
+        ASSERT_EQ(SDL_QueryTexture(slot, nullptr, nullptr, &w, &h), 0) << SDL_GetError();
+        EXPECT_EQ(w, 128);
+        EXPECT_EQ(h, 96);
+    }
+    EXPECT_NE(display.textureSlots[0], display.textureSlots[1]);
+    EXPECT_NE(display.textureSlots[1], display.textureSlots[2]);
+    EXPECT_NE(display.textureSlots[0], display.textureSlots[2]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, TextureSlots, ::testing::ValuesIn(videoDrivers),
+                         driverName);
+
+TEST(DisplayStartUp, FailuresAreLogged) {
+    LogCapture log;
+    {
+        SCOPED_TRACE("SDL cannot start");
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "no-such-driver", SDL_HINT_OVERRIDE);
+        Displayer display;
+        EXPECT_EQ(display.createWindow(), 1);
+        EXPECT_EQ(display.window, nullptr);
+        expectMessages(log.messages(), {"Failed to initialize SDL: "});
+        log.clear();
+    }
+    {
+        SCOPED_TRACE("no window to render");
+        Displayer display;
+        EXPECT_EQ(display.renderWindow(), 1);
+        EXPECT_EQ(display.renderer, nullptr);
+        expectMessages(log.messages(), {"Failed to create renderer: "});
+    }
+    SDL_Quit();
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// The event and render loop, alone and with frames converted on a second thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "SdlFixture.h"
+#include "frames/testFrames.h"
+
+namespace {
+
+void pushEvent(Uint32 type) {
+    SDL_Event event{};
+    event.type = type;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+bool queued(Uint32 type) {
+    SDL_PumpEvents();
+    return SDL_HasEvent(type) == SDL_TRUE;
+}
+
+class WindowLoop : public DisplayTest {};
+
+TEST_P(WindowLoop, QuitAlreadySetReturnsWithoutPollingOrDrawing) {
+    // Something on screen that a pass would clear away.
+    {
+        std::lock_guard<std::mutex> lock(display.textureMutex);
+        SDL_SetRenderDrawColor(display.renderer, 255, 0, 0, 255);
+        SDL_RenderClear(display.renderer);
+        SDL_RenderPresent(display.renderer);
+        SDL_SetRenderDrawColor(display.renderer, 0, 0, 0, 255);
+    }
+    display.vectorToTexture(&t2, false);
+    pushEvent(SDL_USEREVENT);
+
+    std::atomic<bool> quit{true};
+    EXPECT_EQ(display.windowLoop(&quit), 0);
+    EXPECT_TRUE(quit);
+    EXPECT_TRUE(queued(SDL_USEREVENT));
+    Picture picture = windowPicture();
+    Rgb corner = picture.at(0, 0);
+    EXPECT_TRUE(corner.r == 255 && corner.g == 0 && corner.b == 0);
+}
+
+// A quit event anywhere in the queue ends the loop after the pass that drained it, and that
+// pass still draws.
+TEST_P(WindowLoop, QueuedQuitEndsTheLoopAfterOneDrawnPass) {
+    for (int i = 0; i < 3; ++i) {
+        display.vectorToTexture(&t1, false);
+    }
+    display.vectorToTexture(&t2, false);
+    pushEvent(SDL_USEREVENT);
+    pushEvent(SDL_QUIT);
+    pushEvent(SDL_USEREVENT + 1);
+
+    std::atomic<bool> quit{false};
+    EXPECT_EQ(display.windowLoop(&quit), 0);
+    EXPECT_TRUE(quit);
+    EXPECT_FALSE(queued(SDL_USEREVENT));
+    EXPECT_FALSE(queued(SDL_USEREVENT + 1));
+    EXPECT_FALSE(queued(SDL_QUIT));
+    expectBars(windowPicture(), t2Bars);
+}
+
+// The live arrangement: the loop on the thread that opened the window, conversions on a worker.
+// The loop takes the lock again right after every pass; the conversions must still get their
+// turn, and textures made on the worker must reach the screen.
+TEST_P(WindowLoop, WorkerConversionsGetTheLockAndReachTheScreen) {
+    for (int i = 0; i < 3; ++i) {
+        display.vectorToTexture(&t1, false);
+    }
+    log.clear();
+
+    constexpr int conversions = 200;
+    std::atomic<bool> quit{false};
+    std::atomic<bool> converted{false};
+    std::thread worker([&] {
+        for (int i = 0; i < conversions; ++i) {
+            display.vectorToTexture(i % 2 == 0 ? &t1 : &t2, false);
+        }
+        converted = true;
+        // Closing the window the way a user does: the pass that drains this event comes after
+        // the last conversion, so it draws t2.
+        SDL_Event event{};
+        event.type = SDL_QUIT;
+        SDL_PushEvent(&event);
+    });
+    // Ends the loop if the conversions never finish, so the test fails instead of hanging.
+    std::thread watchdog([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!quit && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        quit = true;
+    });
+
+    EXPECT_EQ(display.windowLoop(&quit), 0);
+    const bool finishedInTime = converted.load();
+    watchdog.join();
+    worker.join();
+
+    ASSERT_TRUE(finishedInTime) << "the conversions did not get the lock within 20 s";
+    EXPECT_TRUE(log.messages().empty()) << ::testing::PrintToString(log.messages());
+    EXPECT_EQ(display.currentTextureIndex, (3 + conversions) % 3);
+    expectBars(windowPicture(), t2Bars);
+    if (xvfb) {
+        SCOPED_TRACE("on the X server's screen");
+        std::optional<Picture> screen = XvfbServer::screenshot();
+        if (screen) {
+            expectBars(*screen, t2Bars);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, WindowLoop, ::testing::ValuesIn(videoDrivers),
+                         driverName);
+
+}  // namespace
