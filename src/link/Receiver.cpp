@@ -1,6 +1,11 @@
 #include "link/Receiver.h"
 
-Receiver::Receiver(Displayer* displayer) : displayer(displayer) {}
+#include "display/Displayer.h"
+#include "frames/testFrames.h"
+#include "link/startupFrame.h"
+
+Receiver::Receiver(Displayer* displayer)
+    : initialFrame(startupFrameBytes.begin(), startupFrameBytes.end()), displayer(displayer) {}
 
 void Receiver::publishFrame(const std::vector<unsigned char>& frame) {
     int slot;
@@ -11,4 +16,23 @@ void Receiver::publishFrame(const std::vector<unsigned char>& frame) {
     }
     // The copy runs outside the lock: only this thread writes the slots.
     frameSlots[slot] = frame;
+}
+
+void Receiver::initTextures() {
+    // Three texture slots taken in turn: after four conversions every slot holds the picture,
+    // and the render loop never finds an empty one before the first frame arrives.
+    for (int i = 0; i < 4; ++i) {
+        displayer->vectorToTexture(&initialFrame, false);
+    }
+}
+
+void Receiver::bufferToDisplay(bool printRaw) {
+    int slot;
+    {
+        std::lock_guard<std::mutex> lock(frameMutex);
+        slot = currentFrameIndex;
+    }
+    // The slot needs no lock: only this thread writes it, and the publication that filled it
+    // has finished.
+    displayer->vectorToTexture(&frameSlots[slot], printRaw);
 }

@@ -45,6 +45,11 @@ public:
     // The distance trailer behind each frame.
     int getDistance();
 
+    // Hand-over to the display: the start-up picture into every texture slot, then the newest
+    // published frame, with the raw dump when printRaw is set.
+    void initTextures();
+    void bufferToDisplay(bool printRaw);
+
     // Descriptor of the serial device: -1 until the first open attempt, then the result of the
     // last attempt. Written on the main thread at start-up and, when the head has gone away and
     // is reopened, by the thread that assembles frames; never by two threads at once.
