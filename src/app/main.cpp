@@ -1,5 +1,13 @@
+#include <thread>
+
 #include "app/commandLine.h"
+#include "app/receiverLoop.h"
+#include "app/stopOnSignals.h"
+#include "app/windowStartUp.h"
+#include "display/Displayer.h"
+#include "frames/testFrames.h"
 #include "link/Receiver.h"
+#include "link/StopSignal.h"
 
 int main(int argc, char** argv) {
     std::optional<Settings> settings = parseCommandLine(argc, argv);
@@ -8,11 +16,41 @@ int main(int argc, char** argv) {
     }
     echoSettings(*settings);
 
+    Displayer displayer;
     // The one Receiver lives for the whole run and is never destroyed.
-    static Receiver* receiver = new Receiver(nullptr);
+    static Receiver* receiver = new Receiver(&displayer);
+    StopSignal stop;
+    receiver->stopSignal = &stop;
+
+    bool window = openWindow(displayer);
+    stopOnSignals(&quit, &stop);
+
+    // Start-up on the main thread alone. A stop (Ctrl-C, SIGTERM) may come at any step, while
+    // the device is missing or before its first frame; the run then ends with status 0 too.
     receiver->openStream(settings->serialPort.c_str());
-    receiver->initSerial();
-    receiver->fillBuffer(false);
+    std::thread worker;
+    if (!quit) {
+        receiver->initSerial();
+        receiver->initTextures();
+        receiver->fillBuffer(false);
+    }
+    if (!quit) {
+        receiver->bufferToDisplay(false);
+        worker = std::thread(receiverLoop, &receiver, &quit, settings->printRaw, settings->saveImages);
+    }
+
+    if (window) {
+        displayer.windowLoop(&quit);
+    } else {
+        waitForStop(stop);
+    }
+
+    // Wake the worker from its read and wait for it: after this nothing uses the device, the
+    // display or the receiver any more.
+    stop.request();
+    if (worker.joinable()) {
+        worker.join();
+    }
     receiver->closeStream();
     return 0;
 }

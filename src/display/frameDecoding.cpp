@@ -27,6 +27,14 @@ int Displayer::createImageSurface() {
 }
 
 int Displayer::vectorToTexture(std::vector<unsigned char>* frame, bool printRaw) {
+    // Without a renderer there is no window to show the frame in (the viewer runs without a
+    // display): only the raw dump is left to do, and decoding would be wasted.
+    if (renderer == nullptr) {
+        if (printRaw) {
+            rawDump(std::cout, *frame);
+        }
+        return 0;
+    }
     imageFromVector(frame, printRaw);
     createImageSurface();
     // Also after a failed decode: the next slot then becomes current while empty, so a bad

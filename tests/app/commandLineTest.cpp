@@ -20,6 +20,11 @@ const std::string usage =
     "Usage: sudo ./main -p <serial_port> [-r to print raw data] [-s to save images]\n"
     "Example: sudo ./main -p /dev/ttyACM0 -r -s\n";
 
+const Child::Environment withoutDisplay = {
+    {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}};
+const std::string noWindow =
+    "No window: running without a display; frames are still received, Ctrl-C ends the viewer\n";
+
 std::vector<std::string> withProgram(std::vector<std::string> args) {
     args.insert(args.begin(), mainBinary);
     return args;
@@ -53,8 +58,8 @@ TEST(CommandLine, Errors) {
     }
 }
 
-// The viewer against a head on a pty: it echoes its settings, opens and configures the line,
-// takes the first frame with its distance and, while there is no window yet, ends there.
+// The viewer against a head on a pty, without a display: it echoes its settings, opens and
+// configures the line, takes the first frame with its distance, and ends on SIGTERM.
 TEST(CommandLine, SettingsAreEchoedAndTheFirstFrameIsTaken) {
     struct Case {
         const char* name;
@@ -78,21 +83,23 @@ TEST(CommandLine, SettingsAreEchoedAndTheFirstFrameIsTaken) {
         for (const std::string& arg : c.args) {
             args.push_back(arg == "PTY" ? head.slavePath() : arg == "-pPTY" ? "-p" + head.slavePath() : arg);
         }
-        Child viewer(withProgram(args), cwd.path());
+        Child viewer(withProgram(args), cwd.path(), withoutDisplay);
         ASSERT_TRUE(viewer.waitForOut("OPENED!\n", 5s)) << viewer.out() << viewer.err();
         head.write(concat({sampleFrame(2000, 1), trailer(250)}));
+        ASSERT_TRUE(viewer.waitForOut(" Distance: 250  mm\n", 5s)) << viewer.out() << viewer.err();
+        viewer.signal(SIGTERM);
         EXPECT_EQ(viewer.wait(5s), 0);
         EXPECT_EQ(viewer.out(), echo(head.slavePath(), c.raw, c.save) +
                                     "successfully opened stream3\nOPENED!\n Distance: 250  mm\n");
-        EXPECT_EQ(viewer.err(), "");
+        EXPECT_EQ(viewer.err(), noWindow);
         EXPECT_TRUE(std::filesystem::is_empty(cwd.path())) << "the first frame is never saved";
     }
 }
 
 TEST(CommandLine, AnEmptyPathCountsAndIsRetried) {
-    Child viewer(withProgram({"-p", ""}));
+    Child viewer(withProgram({"-p", ""}), {}, withoutDisplay);
     EXPECT_TRUE(viewer.waitForErr("Failed to open CDC device file\nFailed to open CDC device file\n", 3s));
     EXPECT_EQ(viewer.out(), echo("", false, false));
-    viewer.signal(SIGKILL);
-    viewer.wait(2s);
+    viewer.signal(SIGINT);
+    EXPECT_EQ(viewer.wait(2s), 0) << "Ctrl-C ends the wait for the device";
 }

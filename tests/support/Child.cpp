@@ -30,7 +30,27 @@ int exitStatus(int raw) {
 }
 }  // namespace
 
-Child::Child(const std::vector<std::string>& args, const std::filesystem::path& cwd) {
+extern char** environ;
+
+namespace {
+std::vector<std::string> environmentWith(const Child::Environment& changes) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string text = *entry;
+        if (changes.count(text.substr(0, text.find('='))) == 0) entries.push_back(text);
+    }
+    for (const auto& [name, value] : changes) {
+        if (value) entries.push_back(name + "=" + *value);
+    }
+    return entries;
+}
+}  // namespace
+
+Child::Child(const std::vector<std::string>& args, const std::filesystem::path& cwd, const Environment& env) {
+    std::vector<std::string> environment = environmentWith(env);
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
     UniqueFd outWrite, errWrite;
     makePipe(outPipe_, outWrite);
     makePipe(errPipe_, errWrite);
@@ -53,7 +73,7 @@ Child::Child(const std::vector<std::string>& args, const std::filesystem::path& 
         // the test runner left open.
         close_range(3, ~0U, 0);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-        execv(argv[0], argv.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
 }

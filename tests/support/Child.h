@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,11 @@
 // terminal would see them.
 class Child {
 public:
-    explicit Child(const std::vector<std::string>& args, const std::filesystem::path& cwd = {});
+    // Changes to the environment: a value sets the variable, nullopt removes it.
+    using Environment = std::map<std::string, std::optional<std::string>>;
+
+    explicit Child(const std::vector<std::string>& args, const std::filesystem::path& cwd = {},
+                   const Environment& env = {});
     ~Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;

@@ -1,0 +1,40 @@
+#include "app/windowStartUp.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "display/Displayer.h"
+
+namespace {
+// Over ssh or on a console there is no display to open a window on. Trying anyway only makes
+// SDL's probing print its own complaints before it gives up or draws into memory.
+bool displayReachable() {
+    return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr ||
+           std::getenv("SDL_VIDEODRIVER") != nullptr;
+}
+
+// Without a display SDL falls back to drivers that draw into memory: nobody sees such a
+// window and nobody can close it.
+bool drawsNowhere() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+}  // namespace
+
+bool openWindow(Displayer& displayer) {
+    if (displayReachable()) {
+        bool opened = displayer.createWindow() == 0;
+        opened = displayer.renderWindow() == 0 && opened;
+        if (opened && !drawsNowhere()) {
+            return true;
+        }
+        displayer.windowDestroy();
+    }
+    std::cerr << "No window: running without a display; frames are still received, "
+                 "Ctrl-C ends the viewer"
+              << std::endl;
+    return false;
+}
