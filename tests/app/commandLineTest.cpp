@@ -1,4 +1,5 @@
 // The command line and the start-up of the built viewer, run as a user runs it.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -89,8 +90,10 @@ TEST(CommandLine, SettingsAreEchoedAndTheFirstFrameIsTaken) {
         ASSERT_TRUE(viewer.waitForOut(" Distance: 250  mm\n", 5s)) << viewer.out() << viewer.err();
         viewer.signal(SIGTERM);
         EXPECT_EQ(viewer.wait(5s), 0);
-        EXPECT_EQ(viewer.out(), echo(head.slavePath(), c.raw, c.save) +
-                                    "successfully opened stream3\nOPENED!\n Distance: 250  mm\n");
+        // The device's descriptor number depends on what the viewer opened before it.
+        EXPECT_THAT(viewer.out(), ::testing::MatchesRegex(echo(head.slavePath(), c.raw, c.save) +
+                                                          "successfully opened stream[0-9]+\nOPENED!\n"
+                                                          " Distance: 250  mm\n"));
         EXPECT_EQ(viewer.err(), noWindow);
         EXPECT_TRUE(std::filesystem::is_empty(cwd.path())) << "the first frame is never saved";
     }

@@ -1,0 +1,101 @@
+// The viewer without a display, as over ssh on a bench machine: it still receives, prints every
+// distance, saves with -s, dumps with -r, and ends on Ctrl-C or SIGTERM with status 0.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "Child.h"
+#include "Pty.h"
+#include "TempDir.h"
+#include "display/rawDump.h"
+#include "headStream.h"
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+const Child::Environment withoutDisplay = {
+    {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}};
+
+std::string dumpOf(const Bytes& frame) {
+    std::ostringstream out;
+    rawDump(out, frame);
+    return out.str();
+}
+
+Bytes contentOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::size_t filesIn(const fs::path& dir) {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+}  // namespace
+
+TEST(Headless, SavesAndDumpsEveryFrameAfterTheFirst) {
+    Pty head;
+    TempDir cwd;
+    Child viewer({MAIN_BINARY, "-p", head.slavePath(), "-s", "-r"}, cwd.path(), withoutDisplay);
+    ASSERT_TRUE(viewer.waitForOut("OPENED!\n", 5s)) << viewer.err();
+
+    std::vector<Bytes> frames;
+    std::string expected;
+    for (int i = 0; i < 4; ++i) {
+        frames.push_back(sampleFrame(1500 + 100 * i, i));
+        head.write(concat({frames[i], trailer(100 + i)}));
+        std::string line = " Distance: " + std::to_string(100 + i) + "  mm\n";
+        expected += line + (i > 0 ? dumpOf(frames[i]) : "");
+        ASSERT_TRUE(viewer.waitForOut(expected, 5s)) << viewer.out() << viewer.err();
+    }
+    viewer.signal(SIGINT);
+    EXPECT_EQ(viewer.wait(3s), 0);
+    EXPECT_TRUE(viewer.out().ends_with("OPENED!\n" + expected)) << "the first frame is not dumped";
+
+    EXPECT_EQ(filesIn(cwd.path()), 3u) << "the first frame is not saved";
+    for (int i = 1; i < 4; ++i) {
+        fs::path file = cwd.path() / (std::to_string(i - 1) + "_" + std::to_string(100 + i) + "_mm.jpg");
+        EXPECT_EQ(contentOf(file), frames[i]) << file;
+    }
+}
+
+TEST(Headless, EndsPromptlyInEveryWait) {
+    struct Case {
+        const char* name;
+        int frames;  // frames the head sends before it falls silent
+        int signal;
+    };
+    const Case cases[] = {
+        {"Ctrl-C while waiting for the first frame", 0, SIGINT},
+        {"SIGTERM while waiting for the first frame", 0, SIGTERM},
+        {"Ctrl-C while the worker waits", 2, SIGINT},
+        {"SIGTERM in the middle of a frame", -1, SIGTERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pty head;
+        Child viewer({MAIN_BINARY, "-p", head.slavePath()}, {}, withoutDisplay);
+        ASSERT_TRUE(viewer.waitForOut("OPENED!\n", 5s));
+        for (int i = 0; i < c.frames; ++i) {
+            head.write(concat({sampleFrame(800, i), trailer(7)}));
+        }
+        if (c.frames > 0) {
+            ASSERT_TRUE(viewer.waitForOut(" Distance: 7  mm\n Distance: 7  mm\n", 5s));
+        }
+        if (c.frames < 0) {
+            Bytes half = sampleFrame(800, 9);
+            half.resize(400);
+            head.write(half);
+        }
+        auto sent = std::chrono::steady_clock::now();
+        viewer.signal(c.signal);
+        EXPECT_EQ(viewer.wait(3s), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, 2s);
+        EXPECT_EQ(viewer.err().find("Error in read"), std::string::npos) << viewer.err();
+    }
+}
