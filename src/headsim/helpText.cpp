@@ -1,0 +1,48 @@
+#include "headsim/options.h"
+
+std::string usageLine() {
+    return "Usage: headsim [--link PATH | --device PATH] [--frames DIR | --capture FILE] [--fps N]"
+           " [--distance MM | --ramp FROM:TO:STEP] [--records N] [--chunk BYTES] [--count N]"
+           " [--linger SECONDS]";
+}
+
+std::string helpText() {
+    return usageLine() + "\n"
+        "\n"
+        "A simulated measuring head: streams JPEG frames, each followed by its distance\n"
+        "records FF 69 H L (H*256+L millimetres), on a new pseudo-terminal or an existing line.\n"
+        "Prints 'headsim: streaming on DEVICE' (with ' via LINK' when --link is given) on\n"
+        "standard output; open DEVICE (or LINK) in the viewer. On a new pseudo-terminal the\n"
+        "stream starts once a reader opens the line and pauses while none has it open; a\n"
+        "reader that reopens gets the next frame from its start marker.\n"
+        "\n"
+        "Where:\n"
+        "  --link PATH        also make PATH a symlink to the new pseudo-terminal (replaced\n"
+        "                     atomically, removed at exit), so the viewer's path stays the same\n"
+        "  --device PATH      write to this existing line (a serial port, one end of a socat\n"
+        "                     pair) instead of a new pseudo-terminal; no wait for a reader\n"
+        "What:\n"
+        "  --frames DIR       every *.jpg and *.jpeg in DIR, by name, cycled\n"
+        "                     (default: the two built-in test frames, alternating)\n"
+        "  --capture FILE     replay a raw capture of a head's stream once, byte for byte,\n"
+        "                     adding nothing, as fast as the reader takes it\n"
+        "  --distance MM      the distance in every trailer, 0 to 65535 (default 250)\n"
+        "  --ramp F:T:S       distances from F towards T in steps of S, starting again at F\n"
+        "                     once the next one would pass T\n"
+        "  --records N        distance records after each frame (default 20, 80 bytes). The\n"
+        "                     receiver drops what follows the end marker inside its 64-byte\n"
+        "                     read, up to 63 bytes, before it reads the trailer; more than 63\n"
+        "                     bytes of records keep the next frame's start marker out of that\n"
+        "                     read. 16 records is the least that is safe back to back.\n"
+        "How:\n"
+        "  --fps N            frames per second, 0 as fast as the line takes them (default 30,\n"
+        "                     the camera's rate)\n"
+        "  --chunk BYTES      bytes per write, 1 to 65536 (default 64, one full-speed USB packet)\n"
+        "  --count N          stop after N frames, 0 never (default 0); the last bytes are left\n"
+        "                     to the reader before the line is closed\n"
+        "  --linger SECONDS   keep the line open this long after the reader took the last\n"
+        "                     bytes (default 1), so the hang-up does not cut the last frame off\n"
+        "  --help             this text\n"
+        "\n"
+        "SIGINT and SIGTERM end it with status 0. Bad options: status 2; other failures: 1.\n";
+}
