@@ -91,10 +91,28 @@ int HeadLine::unreadBytes() const {
     return count;
 }
 
-void HeadLine::discardUnread() {
-    if (!isPty_) return;
-    UniqueFd slave = openSlave(path_);
-    if (tcflush(slave.get(), TCIFLUSH) != 0) fail("tcflush " + path_);
+// The slave's input count leaves out bytes the kernel has not yet moved from the master's
+// writes into the queue, which it does from a work item a moment later: right after a write
+// the count can read 0 with thousands of bytes on the way, and it holds at most 4095 while
+// more wait. So the queue counts as empty only once it has read 0 for a while running.
+HeadLine::Wait HeadLine::untilQueueStaysEmpty(bool discard) {
+    constexpr int emptyLooksNeeded = 5;  // 10 ms apart
+    for (int emptyLooks = 0; emptyLooks < emptyLooksNeeded;) {
+        if (stopRequested()) return Wait::stopped;
+        if (discard) {
+            UniqueFd slave = openSlave(path_);
+            if (tcflush(slave.get(), TCIFLUSH) != 0) fail("tcflush " + path_);
+        } else if (readerGone()) {
+            return Wait::noReader;
+        }
+        emptyLooks = unreadBytes() == 0 ? emptyLooks + 1 : 0;
+        pollOnce(-1, 0, 10);
+    }
+    return Wait::ready;
+}
+
+HeadLine::Wait HeadLine::discardUnread() {
+    return isPty_ ? untilQueueStaysEmpty(true) : Wait::ready;
 }
 
 HeadLine::Wait HeadLine::drain() {
@@ -108,10 +126,5 @@ HeadLine::Wait HeadLine::drain() {
     }
     // The master's own output queue reads empty at once; what the reader still has to take
     // sits in the slave's input queue, seen through a descriptor of our own on the slave.
-    for (;;) {
-        if (stopRequested()) return Wait::stopped;
-        if (readerGone()) return Wait::noReader;
-        if (unreadBytes() == 0) return Wait::ready;
-        pollOnce(-1, 0, 10);
-    }
+    return untilQueueStaysEmpty(false);
 }

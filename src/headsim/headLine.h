@@ -32,7 +32,7 @@ public:
     Wait waitWritable();
     // Throws away bytes that a reader that left did not take, so that the next one starts on
     // a fresh frame.
-    void discardUnread();
+    Wait discardUnread();
     // Until the reader has taken every byte written.
     Wait drain();
 
@@ -40,6 +40,7 @@ private:
     HeadLine(UniqueFd fd, std::string path, bool isPty);
     bool readerGone() const;
     int unreadBytes() const;
+    Wait untilQueueStaysEmpty(bool discard);
 
     UniqueFd fd_;
     std::string path_;

@@ -25,13 +25,12 @@ Wait awaitReader(HeadLine& line, std::ostream& out) {
 // and the stream goes on with the next frame once a reader is back.
 Wait resumeAfterReaderLeft(HeadLine& line, std::ostream& out, bool discard) {
     out << "headsim: reader closed the line; waiting for it to reopen" << std::endl;
-    if (discard) line.discardUnread();
+    if (discard && line.discardUnread() == Wait::stopped) return Wait::stopped;
     return awaitReader(line, out);
 }
 
-Wait streamFrames(HeadLine& line, const HeadOptions& options, std::ostream& out, long& sent) {
-    std::vector<Bytes> frames =
-        options.framesDir.empty() ? builtInFrames() : framesFromFolder(options.framesDir);
+Wait streamFrames(HeadLine& line, const std::vector<Bytes>& frames, const HeadOptions& options,
+                  std::ostream& out, long& sent) {
     DistanceSource distances =
         options.ramp ? DistanceSource(*options.ramp) : DistanceSource(options.distance);
     if (awaitReader(line, out) == Wait::stopped) return Wait::stopped;
@@ -77,8 +76,15 @@ void finish(HeadLine& line, double lingerSeconds) {
 }  // namespace
 
 int runHead(const HeadOptions& options, std::ostream& out) {
+    // The frames are read before the line exists, so that a bad folder or file ends the run
+    // before a viewer has been pointed at a line that will never carry anything.
     std::optional<Bytes> capture;
-    if (!options.capture.empty()) capture = readWholeFile(options.capture);
+    std::vector<Bytes> frames;
+    if (!options.capture.empty()) {
+        capture = readWholeFile(options.capture);
+    } else {
+        frames = options.framesDir.empty() ? builtInFrames() : framesFromFolder(options.framesDir);
+    }
     HeadLine line = options.device.empty() ? HeadLine::newPty() : HeadLine::existingDevice(options.device);
     std::optional<StableLink> link;
     if (!options.link.empty()) link.emplace(options.link, line.path());
@@ -86,7 +92,7 @@ int runHead(const HeadOptions& options, std::ostream& out) {
 
     long sent = 0;
     Wait end = capture ? replayCapture(line, *capture, options.chunk, out)
-                       : streamFrames(line, options, out, sent);
+                       : streamFrames(line, frames, options, out, sent);
     if (end == Wait::ready) {
         finish(line, options.lingerSeconds);
         if (capture) {
