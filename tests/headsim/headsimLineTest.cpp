@@ -2,7 +2,9 @@
 // a viewer that closes and reopens it resumes on a frame, signals end it cleanly, the stable
 // link and an existing device.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -59,6 +61,14 @@ TEST(headsimLine, NothingIsSentBeforeTheReaderOpensTheLine) {
     std::string path = startedOn(head);
     ASSERT_FALSE(path.empty());
     EXPECT_FALSE(head.waitForOut("reader opened", 300ms));
+    // A glance at the line's queue, over before the head's next look for a reader.
+    {
+        UniqueFd glance(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+        ASSERT_TRUE(glance);
+        int queued = -1;
+        ASSERT_EQ(ioctl(glance.get(), TIOCINQ, &queued), 0);
+        EXPECT_EQ(queued, 0);
+    }
     LineReader reader(path);
     EXPECT_TRUE(head.waitForOut("headsim: reader opened the line\n", 5s));
     Bytes first = reader.read(t1.size() + 80 + t2.size() + 80, 5s);
