@@ -5,10 +5,12 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "headsim/stopSignals.h"
 
@@ -23,6 +25,14 @@ UniqueFd openSlave(const std::string& path) {
     UniqueFd slave(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!slave) fail("open " + path);
     return slave;
+}
+
+// A serial port left in cooked mode would turn every 0A of a JPEG into 0D 0A on the way out.
+void makeRaw(int fd, const std::string& name) {
+    termios raw{};
+    if (tcgetattr(fd, &raw) != 0) fail("tcgetattr " + name);
+    cfmakeraw(&raw);
+    if (tcsetattr(fd, TCSANOW, &raw) != 0) fail("tcsetattr " + name);
 }
 
 short pollOnce(int fd, short events, int timeoutMs) {
@@ -45,10 +55,7 @@ HeadLine HeadLine::newPty() {
     if (ptsname_r(master.get(), name, sizeof name) != 0) fail("ptsname_r");
     // Raw before any reader comes: no echo, no CR/NL translation of the JPEG bytes. The pair
     // shares one termios, so setting it on the master sets the slave's.
-    termios raw{};
-    if (tcgetattr(master.get(), &raw) != 0) fail("tcgetattr " + std::string(name));
-    cfmakeraw(&raw);
-    if (tcsetattr(master.get(), TCSANOW, &raw) != 0) fail("tcsetattr " + std::string(name));
+    makeRaw(master.get(), name);
     openSlave(name);  // opened and closed at once: arms POLLHUP until the reader comes
     return HeadLine(std::move(master), name, true);
 }
@@ -56,6 +63,8 @@ HeadLine HeadLine::newPty() {
 HeadLine HeadLine::existingDevice(const std::string& path) {
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!fd) fail("open " + path);
+    // Only a terminal has line settings; a FIFO or a file takes the bytes as they are.
+    if (isatty(fd.get())) makeRaw(fd.get(), path);
     return HeadLine(std::move(fd), path, false);
 }
 
@@ -66,7 +75,8 @@ bool HeadLine::readerGone() const {
 HeadLine::Wait HeadLine::waitForReader() {
     while (readerGone()) {
         if (stopRequested()) return Wait::stopped;
-        pollOnce(-1, 0, pollSliceMs);  // POLLHUP stays set while no reader: sleep, look again
+        // POLLHUP stays set while no reader holds the slave, so poll would not wait: sleep.
+        std::this_thread::sleep_for(std::chrono::milliseconds(pollSliceMs));
     }
     return stopRequested() ? Wait::stopped : Wait::ready;
 }
@@ -106,7 +116,7 @@ HeadLine::Wait HeadLine::untilQueueStaysEmpty(bool discard) {
             return Wait::noReader;
         }
         emptyLooks = unreadBytes() == 0 ? emptyLooks + 1 : 0;
-        pollOnce(-1, 0, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return Wait::ready;
 }

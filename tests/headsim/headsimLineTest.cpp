@@ -5,9 +5,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,6 +120,7 @@ TEST(headsimLine, SignalsEndItCleanlyAndRemoveTheLink) {
         {"SIGTERM before any reader", SIGTERM, Reader::none},
         {"SIGINT while a reader reads", SIGINT, Reader::reading},
         {"SIGTERM while a reader lets the line fill up", SIGTERM, Reader::stalled},
+        {"SIGHUP, the terminal closed, while a reader reads", SIGHUP, Reader::reading},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,13 +162,30 @@ TEST(headsimLine, TheLinkReplacesAnOldOneAndPointsAtTheLine) {
     EXPECT_FALSE(std::filesystem::is_symlink(link));
 }
 
-// An existing line, here the slave of a pty whose master plays the viewer's end.
+// An existing line, here the slave of a pty whose master plays the viewer's end. The line is
+// left cooked, as a serial port often is, and would turn each 0A into 0D 0A: headsim sets it
+// raw.
 TEST(headsimLine, AnExistingDeviceGetsTheSameStream) {
     Pty line;
-    Child head(withProgram({"--device", line.slavePath(), "--count", "3", "--fps", "0",
-                            "--distance", "1234", "--linger", "0.2"}));
+    {
+        UniqueFd slave(::open(line.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+        ASSERT_TRUE(slave);
+        termios cooked{};
+        ASSERT_EQ(tcgetattr(slave.get(), &cooked), 0);
+        cooked.c_oflag |= OPOST | ONLCR;
+        ASSERT_EQ(tcsetattr(slave.get(), TCSANOW, &cooked), 0);
+    }
+    TempDir folder;
+    Bytes frame = sampleFrame(3000, 21);
+    ASSERT_NE(std::find(frame.begin(), frame.end(), 0x0A), frame.end());
+    {
+        std::ofstream out(folder.path() / "only.jpg", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
+    }
+    Child head(withProgram({"--device", line.slavePath(), "--frames", folder.path().string(),
+                            "--count", "3", "--fps", "0", "--distance", "1234", "--linger", "0.2"}));
     EXPECT_EQ(startedOn(head), line.slavePath());
-    Bytes expected = concat({t1, trailer(1234), t2, trailer(1234), t1, trailer(1234)});
+    Bytes expected = concat({frame, trailer(1234), frame, trailer(1234), frame, trailer(1234)});
     Bytes received;
     auto deadline = std::chrono::steady_clock::now() + 10s;
     while (received.size() < expected.size() && std::chrono::steady_clock::now() < deadline) {
@@ -176,4 +197,5 @@ TEST(headsimLine, AnExistingDeviceGetsTheSameStream) {
     EXPECT_TRUE(received == expected) << received.size() << " of " << expected.size();
     EXPECT_EQ(head.wait(5s), 0);
     EXPECT_EQ(head.err(), "");
+    EXPECT_EQ(head.out(), "headsim: streaming on " + line.slavePath() + "\nheadsim: sent 3 frames\n");
 }
