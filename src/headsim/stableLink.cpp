@@ -9,6 +9,12 @@
 
 StableLink::StableLink(std::string path, std::string target)
     : path_(std::move(path)), target_(std::move(target)) {
+    // An old link is replaced; anything else at the path is somebody's file and stays.
+    std::error_code error;
+    auto status = std::filesystem::symlink_status(path_, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_symlink(status)) {
+        throw std::runtime_error("link " + path_ + ": exists and is not a symlink");
+    }
     std::string temporary = path_ + ".headsim-" + std::to_string(getpid());
     ::unlink(temporary.c_str());  // a leftover of a run with the same process id, if any
     if (::symlink(target_.c_str(), temporary.c_str()) != 0) {

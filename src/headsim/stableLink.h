@@ -4,7 +4,7 @@
 
 // A symlink at `path` to `target` for as long as this lives. It is made under a temporary
 // name beside `path` and renamed over it, so a viewer never sees the path missing or half
-// made, and an old link from an earlier run is replaced. At the end it is removed, unless
+// made, and an old link from an earlier run is replaced; a file that is no link is refused. At the end it is removed, unless
 // something else has been put there meanwhile.
 class StableLink {
 public:

@@ -166,6 +166,18 @@ TEST(headsimRun, MissingSourcesOrLinesFailBeforeStreaming) {
     }
 }
 
+TEST(headsimRun, TheLinkNeverReplacesAFileThatIsNoLink) {
+    TempDir dir;
+    std::filesystem::path precious = dir.path() / "notes";
+    writeFile(precious, Bytes{'k', 'e', 'e', 'p'});
+    RunResult result = run(withProgram({"--link", precious.string()}));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "headsim: link " + precious.string() + ": exists and is not a symlink\n");
+    EXPECT_EQ(std::filesystem::file_size(precious), 4u);
+    EXPECT_FALSE(std::filesystem::is_symlink(precious));
+}
+
 TEST(headsimRun, HelpGoesToStandardOutput) {
     RunResult result = run(withProgram({"--help"}));
     EXPECT_EQ(result.status, 0);
