@@ -51,5 +51,5 @@ std::string helpText() {
         "                     bytes (default 1), so the hang-up does not cut the last frame off\n"
         "  --help             this text\n"
         "\n"
-        "SIGINT and SIGTERM end it with status 0. Bad options: status 2; other failures: 1.\n";
+        "SIGINT, SIGTERM and SIGHUP end it with status 0 and remove the link. Bad options: status 2; other failures: 1.\n";
 }

@@ -15,6 +15,7 @@ void installStopSignals() {
     // No SA_RESTART: a blocking call returns EINTR and its caller looks at the flag.
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);  // the terminal it ran in was closed
 }
 
 bool stopRequested() { return stopFlag != 0; }
