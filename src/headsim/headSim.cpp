@@ -1,0 +1,105 @@
+#include "headsim/headSim.h"
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "headsim/distanceSource.h"
+#include "headsim/frameSources.h"
+#include "headsim/framePacer.h"
+#include "headsim/headLine.h"
+#include "headsim/lineWriter.h"
+#include "headsim/stableLink.h"
+#include "headsim/stopSignals.h"
+
+namespace {
+using Wait = HeadLine::Wait;
+
+Wait awaitReader(HeadLine& line, std::ostream& out) {
+    Wait wait = line.waitForReader();
+    if (wait == Wait::ready && line.isPty()) out << "headsim: reader opened the line" << std::endl;
+    return wait;
+}
+
+// A reader that left gets nothing of the frame it was in: what it did not take is thrown away
+// and the stream goes on with the next frame once a reader is back.
+Wait resumeAfterReaderLeft(HeadLine& line, std::ostream& out, bool discard) {
+    out << "headsim: reader closed the line; waiting for it to reopen" << std::endl;
+    if (discard && line.discardUnread() == Wait::stopped) return Wait::stopped;
+    return awaitReader(line, out);
+}
+
+Wait streamFrames(HeadLine& line, const std::vector<Bytes>& frames, const HeadOptions& options,
+                  std::ostream& out, long& sent) {
+    DistanceSource distances =
+        options.ramp ? DistanceSource(*options.ramp) : DistanceSource(options.distance);
+    if (awaitReader(line, out) == Wait::stopped) return Wait::stopped;
+    FramePacer pacer(options.fps);
+    for (std::size_t index = 0; options.count == 0 || sent < options.count; ++index) {
+        if (!pacer.waitForNextFrame()) return Wait::stopped;
+        Bytes bytes = frameWithTrailer(frames[index % frames.size()], distances.next(), options.records);
+        std::size_t offset = 0;
+        Wait wait = writeBytes(line, bytes, offset, options.chunk);
+        if (wait == Wait::stopped) return wait;
+        if (wait == Wait::noReader) {
+            if (resumeAfterReaderLeft(line, out, true) == Wait::stopped) return Wait::stopped;
+            continue;
+        }
+        ++sent;
+    }
+    return Wait::ready;
+}
+
+// A capture goes out as it is, once: a reader that leaves and comes back gets the rest of it
+// from where the line stopped taking it.
+Wait replayCapture(HeadLine& line, const Bytes& capture, std::size_t chunk, std::ostream& out) {
+    if (awaitReader(line, out) == Wait::stopped) return Wait::stopped;
+    std::size_t offset = 0;
+    for (;;) {
+        Wait wait = writeBytes(line, capture, offset, chunk);
+        if (wait != Wait::noReader) return wait;
+        if (resumeAfterReaderLeft(line, out, false) == Wait::stopped) return Wait::stopped;
+    }
+}
+
+// Closing the master throws away what the reader has not read yet, so the head first waits
+// for the reader to take everything, then keeps the line open a little longer.
+void finish(HeadLine& line, double lingerSeconds) {
+    if (line.drain() == Wait::stopped) return;
+    auto until = std::chrono::steady_clock::now() +
+                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                     std::chrono::duration<double>(lingerSeconds));
+    while (!stopRequested() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+}  // namespace
+
+int runHead(const HeadOptions& options, std::ostream& out) {
+    // The frames are read before the line exists, so that a bad folder or file ends the run
+    // before a viewer has been pointed at a line that will never carry anything.
+    std::optional<Bytes> capture;
+    std::vector<Bytes> frames;
+    if (!options.capture.empty()) {
+        capture = readWholeFile(options.capture);
+    } else {
+        frames = options.framesDir.empty() ? builtInFrames() : framesFromFolder(options.framesDir);
+    }
+    HeadLine line = options.device.empty() ? HeadLine::newPty() : HeadLine::existingDevice(options.device);
+    std::optional<StableLink> link;
+    if (!options.link.empty()) link.emplace(options.link, line.path());
+    out << "headsim: streaming on " << line.path() << (link ? " via " + link->path() : "") << std::endl;
+
+    long sent = 0;
+    Wait end = capture ? replayCapture(line, *capture, options.chunk, out)
+                       : streamFrames(line, frames, options, out, sent);
+    if (end == Wait::ready) {
+        finish(line, options.lingerSeconds);
+        if (capture) {
+            out << "headsim: replayed " << capture->size() << " bytes" << std::endl;
+        } else {
+            out << "headsim: sent " << sent << " frames" << std::endl;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <vector>
+
+using Bytes = std::vector<unsigned char>;
+
+// `records` distance records FF 69 H L, the distance in millimetres, high byte first.
+Bytes distanceRecords(int distance, int records);
+
+// One frame as the head sends it: the JPEG, then its distance records.
+Bytes frameWithTrailer(const Bytes& frame, int distance, int records);

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "headsim/options.h"
+
+// Value parsers for the command line: nothing when the text is not a value in range.
+std::optional<long> wholeNumber(const std::string& text, long lowest, long highest);
+std::optional<double> seconds(const std::string& text, double highest);
+std::optional<Ramp> ramp(const std::string& text);

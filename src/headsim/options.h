@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A distance that climbs (or falls) from `from` towards `to` by `step` and starts again at
+// `from` once the next value would pass `to`.
+struct Ramp {
+    int from = 0;
+    int to = 0;
+    int step = 1;
+};
+
+// What the simulated head sends and where. Defaults are those of a head on the bench.
+struct HeadOptions {
+    std::string device;     // --device: an existing line to write to instead of a new pty
+    std::string link;       // --link: a stable symlink to the new pty's slave
+    std::string framesDir;  // --frames: every *.jpg / *.jpeg of the folder, by name, cycled
+    std::string capture;    // --capture: a raw capture replayed once, byte for byte
+    int fps = 30;           // 0: as fast as the line takes the bytes
+    int distance = 250;     // mm, unless a ramp is given
+    std::optional<Ramp> ramp;
+    int records = 20;           // distance records after each frame
+    std::size_t chunk = 64;     // bytes per write, a full-speed USB packet
+    long count = 0;             // frames to send; 0 sends until stopped
+    double lingerSeconds = 1.0; // master kept open after the last frame was taken
+};
+
+struct ParsedOptions {
+    std::optional<HeadOptions> options;  // set when the command line was good
+    bool help = false;                   // --help was asked for
+    std::string error;                   // one line naming the problem otherwise
+};
+
+// Reads the arguments that follow the program name. Options take their value as the next
+// argument or after '=' (--fps 10, --fps=10).
+ParsedOptions parseOptions(const std::vector<std::string>& args);
+
+std::string usageLine();
+std::string helpText();

@@ -1,0 +1,26 @@
+// The simulated head: a stand-in for the measuring head on a pseudo-terminal or a line.
+#include <exception>
+#include <iostream>
+
+#include "headsim/headSim.h"
+#include "headsim/options.h"
+#include "headsim/stopSignals.h"
+
+int main(int argc, char** argv) {
+    ParsedOptions parsed = parseOptions({argv + 1, argv + argc});
+    if (parsed.help) {
+        std::cout << helpText();
+        return 0;
+    }
+    if (!parsed.options) {
+        std::cerr << "headsim: " << parsed.error << "\n" << usageLine() << std::endl;
+        return 2;
+    }
+    installStopSignals();
+    try {
+        return runHead(*parsed.options, std::cout);
+    } catch (const std::exception& error) {
+        std::cerr << "headsim: " << error.what() << std::endl;
+        return 1;
+    }
+}
