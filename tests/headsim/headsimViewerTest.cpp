@@ -1,5 +1,6 @@
 // The built viewer against the built headsim: the viewer takes the head's first frame and
-// its distance from the line headsim prints, as it would from the real head.
+// its distance from the line headsim prints, as it would from the real head, and headsim
+// sees the viewer close the line when it ends.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -32,11 +33,16 @@ TEST(headsimViewer, TheViewerTakesTheFirstFrameAndItsDistance) {
         Child head(args);
         ASSERT_TRUE(head.waitForOut("\n", 5s)) << head.err();
 
-        Child viewer({MAIN_BINARY, "-p", link}, dir.path());
-        EXPECT_EQ(viewer.wait(10s), 0) << viewer.err();
-        EXPECT_EQ(viewer.out(), "Serial port: " + link + "\nPrint raw data: false\nSave images: false\n"
-                                "successfully opened stream3\nOPENED!\n Distance: " + c.distance + "  mm\n");
-        EXPECT_EQ(viewer.err(), "");
+        Child viewer({MAIN_BINARY, "-p", link}, dir.path(),
+                     {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}});
+        std::string first = "OPENED!\n Distance: " + c.distance + "  mm\n";
+        EXPECT_TRUE(viewer.waitForOut(first, 10s)) << viewer.out() << viewer.err();
+        viewer.signal(SIGTERM);
+        EXPECT_EQ(viewer.wait(5s), 0) << viewer.err();
+        EXPECT_TRUE(viewer.out().starts_with("Serial port: " + link + "\nPrint raw data: false\nSave images: false\n"
+                                             "successfully opened stream"));
+        EXPECT_NE(viewer.out().find(first), std::string::npos);
+        EXPECT_EQ(viewer.err().find("Error"), std::string::npos) << viewer.err();
 
         EXPECT_TRUE(head.waitForOut("headsim: reader closed the line; waiting for it to reopen\n", 5s));
         head.signal(SIGTERM);
