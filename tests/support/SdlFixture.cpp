@@ -202,6 +202,22 @@ void expectBars(const Picture& picture, const std::array<Rgb, 8>& bars) {
     }
 }
 
+bool showsBars(const Picture& picture, const std::array<Rgb, 8>& bars) {
+    if (picture.width == 0 || picture.width % 8 != 0) return false;
+    const int barWidth = picture.width / 8;
+    for (int bar = 0; bar < 8; ++bar) {
+        for (int y : {0, picture.height / 2, picture.height - 1}) {
+            Rgb got = picture.at(bar * barWidth + barWidth / 2, y);
+            Rgb want = bars[static_cast<std::size_t>(bar)];
+            if (std::abs(got.r - want.r) > colourTolerance || std::abs(got.g - want.g) > colourTolerance ||
+                std::abs(got.b - want.b) > colourTolerance) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 void expectCleared(const Picture& picture) {
     for (int x = 0; x < picture.width; x += picture.width / 16) {
         for (int y : {0, picture.height / 2, picture.height - 1}) {

@@ -77,6 +77,8 @@ extern const std::array<Rgb, 8> t2Bars;
 // Eight bars of equal width filling the whole height; samples inside each bar, keeping clear of
 // the edges where the decoder blends the horizontally halved chroma of neighbouring bars.
 void expectBars(const Picture& picture, const std::array<Rgb, 8>& bars);
+// The same test without failing, for waiting until a picture shows.
+bool showsBars(const Picture& picture, const std::array<Rgb, 8>& bars);
 // Every sampled pixel is the renderer's default clear colour, black.
 void expectCleared(const Picture& picture);
 

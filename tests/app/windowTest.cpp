@@ -1,0 +1,170 @@
+// The live viewer in a real window on an X server, with the simulated head: what the user sees,
+// what gets saved and dumped, and closing the window as a user does.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "Child.h"
+#include "SdlFixture.h"
+#include "TempDir.h"
+#include "XWindow.h"
+#include "display/rawDump.h"
+#include "frames/testFrames.h"
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+const char* const title = "Profilometer View";
+
+std::string dumpOf(const std::vector<unsigned char>& frame) {
+    std::ostringstream out;
+    rawDump(out, frame);
+    return out.str();
+}
+
+std::vector<unsigned char> contentOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeFile(const fs::path& file, const std::vector<unsigned char>& bytes) {
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+class LiveWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!XvfbServer::installed()) GTEST_SKIP() << "Xvfb is not installed: no X server for a real window";
+        xvfb = std::make_unique<XvfbServer>();
+        fs::create_directory(dir.path() / "t1");
+        fs::create_directory(dir.path() / "t2");
+        fs::create_directory(dir.path() / "both");
+        writeFile(dir.path() / "t1" / "a.jpg", t1);
+        writeFile(dir.path() / "t2" / "a.jpg", t2);
+        writeFile(dir.path() / "both" / "a.jpg", t1);
+        writeFile(dir.path() / "both" / "b.jpg", t2);
+        fs::create_directory(cwd());
+    }
+
+    fs::path link() const { return dir.path() / "ttyHEAD"; }
+    fs::path cwd() const { return dir.path() / "cwd"; }
+    std::string frames(const char* which) const { return (dir.path() / which).string(); }
+
+    std::unique_ptr<Child> startHead(std::vector<std::string> args) {
+        args.insert(args.begin(), {HEADSIM_BINARY, "--link", link().string()});
+        auto head = std::make_unique<Child>(args);
+        EXPECT_TRUE(head->waitForOut("headsim: streaming on", 5s)) << head->err();
+        return head;
+    }
+
+    std::unique_ptr<Child> startViewer(std::vector<std::string> switches = {}) {
+        std::vector<std::string> args{MAIN_BINARY, "-p", link().string()};
+        args.insert(args.end(), switches.begin(), switches.end());
+        return std::make_unique<Child>(args, cwd(), Child::Environment{{"SDL_VIDEODRIVER", std::nullopt}});
+    }
+
+    // Waits until the screen shows the bars; false if it never does within the time.
+    bool screenShows(const std::array<Rgb, 8>& bars, std::chrono::seconds timeout = 10s) {
+        auto deadline = Clock::now() + timeout;
+        while (Clock::now() < deadline) {
+            std::optional<Picture> screen = XvfbServer::screenshot();
+            if (screen && showsBars(*screen, bars)) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
+    // Closes the window as a user does; the viewer must then end with status 0 at once.
+    void closeAndExpectPromptEnd(Child& viewer) {
+        auto deadline = Clock::now() + 5s;
+        while (!closeWindowNamed(title) && Clock::now() < deadline) std::this_thread::sleep_for(20ms);
+        auto closed = Clock::now();
+        EXPECT_EQ(viewer.wait(5s), 0) << viewer.err();
+        EXPECT_LT(Clock::now() - closed, 1s) << "closing the window ends the viewer at once";
+        EXPECT_EQ(viewer.err().find("Error in read"), std::string::npos) << viewer.err();
+    }
+
+    TempDir dir;
+    std::unique_ptr<XvfbServer> xvfb;
+};
+}  // namespace
+
+TEST_F(LiveWindow, TheFirstPictureIsTheFirstFrameReceived) {
+    // The head sends t2 once and falls silent; the start-up picture is t1.
+    auto head = startHead({"--frames", frames("t2"), "--count", "1", "--linger", "60"});
+    auto viewer = startViewer();
+    ASSERT_TRUE(viewer->waitForOut(" Distance: 250  mm\n", 10s)) << viewer->err();
+    auto deadline = Clock::now() + 10s;
+    std::optional<Picture> screen;
+    while (Clock::now() < deadline && !(screen && showsBars(*screen, t2Bars))) {
+        screen = XvfbServer::screenshot();
+        ASSERT_FALSE(screen && showsBars(*screen, t1Bars)) << "the start-up picture was shown";
+    }
+    ASSERT_TRUE(screen && showsBars(*screen, t2Bars));
+    expectBars(*screen, t2Bars);
+    closeAndExpectPromptEnd(*viewer);
+}
+
+TEST_F(LiveWindow, SavesAndDumpsEveryWorkerFrame) {
+    auto head = startHead({"--frames", frames("both"), "--ramp", "100:200:10", "--count", "5", "--linger", "60"});
+    auto viewer = startViewer({"-s", "-r"});
+    std::string expected = " Distance: 100  mm\n";
+    const std::vector<unsigned char>* sent[] = {&t2, &t1, &t2, &t1};
+    for (int i = 0; i < 4; ++i) {
+        expected += " Distance: " + std::to_string(110 + 10 * i) + "  mm\n" + dumpOf(*sent[i]);
+    }
+    ASSERT_TRUE(viewer->waitForOut(expected, 15s)) << viewer->out() << viewer->err();
+    EXPECT_TRUE(screenShows(t1Bars)) << "the last frame is on show";
+    closeAndExpectPromptEnd(*viewer);
+    EXPECT_TRUE(viewer->out().ends_with("OPENED!\n" + expected));
+    for (int i = 0; i < 4; ++i) {
+        fs::path file = cwd() / (std::to_string(i) + "_" + std::to_string(110 + 10 * i) + "_mm.jpg");
+        EXPECT_EQ(contentOf(file), *sent[i]) << file;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(cwd()), fs::directory_iterator()), 4);
+}
+
+TEST_F(LiveWindow, ClosingEndsItWhileTheHeadStreamsOrIsSilent) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> head;
+    };
+    const Case cases[] = {
+        {"streaming", {"--fps", "30"}},
+        {"silent after one frame", {"--count", "1", "--linger", "60"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto head = startHead(c.head);
+        auto viewer = startViewer();
+        ASSERT_TRUE(viewer->waitForOut(" Distance: 250  mm\n", 10s)) << viewer->err();
+        std::this_thread::sleep_for(300ms);
+        closeAndExpectPromptEnd(*viewer);
+    }
+}
+
+TEST_F(LiveWindow, AHeadUnpluggedAndReplugged) {
+    auto head = startHead({"--frames", frames("t1")});
+    auto viewer = startViewer();
+    ASSERT_TRUE(viewer->waitForOut(" Distance: 250  mm\n Distance: 250  mm\n", 10s)) << viewer->err();
+    EXPECT_TRUE(screenShows(t1Bars));
+
+    head->signal(SIGTERM);  // the line goes away, and its link with it
+    EXPECT_EQ(head->wait(5s), 0);
+    ASSERT_TRUE(viewer->waitForErr("Failed to open CDC device file\n", 5s)) << viewer->err();
+
+    auto replugged = startHead({"--frames", frames("t2"), "--distance", "333"});
+    ASSERT_TRUE(viewer->waitForOut(" Distance: 333  mm\n", 10s)) << viewer->out() << viewer->err();
+    EXPECT_TRUE(screenShows(t2Bars));
+    closeAndExpectPromptEnd(*viewer);
+}
