@@ -8,14 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "link/FrameAssembler.h"
 #include "link/Packet.h"
 #include "link/StopSignal.h"
 
 class Displayer;
-
-// A frame that grows past this without an end marker is not a camera frame (real ones are tens
-// of kilobytes): it is dropped, so a stream that never closes its frame cannot eat the memory.
-inline constexpr std::size_t maxFrameBytes = 4u << 20;
 
 // The pause between two attempts to open the device.
 inline constexpr long openRetryNanoseconds = 500'000'000L;
@@ -91,7 +88,7 @@ private:
     long readPacketBytes(Packet& packet);
     ReadResult readStreamPacket(Packet& packet, std::size_t& length);
     void reopenStream();
-    bool assembleFrame(std::vector<unsigned char>& frame);
+    bool assembleFrame(FrameAssembler& assembler);
     bool saveFrame(const std::vector<unsigned char>& frame);
     void publishFrame(const std::vector<unsigned char>& frame);
 };

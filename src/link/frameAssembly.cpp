@@ -1,36 +1,8 @@
 #include <iostream>
 
+#include "link/FrameAssembler.h"
 #include "link/Receiver.h"
 #include "link/markers.h"
-
-namespace {
-using Frame = std::vector<unsigned char>;
-
-// Phase 1: looks for the start marker in the bytes one read delivered. When found, the frame
-// begins with it and the rest of these bytes; everything ahead of it is dropped.
-bool takeStart(const Packet& packet, std::size_t length, int& pending, Frame& frame) {
-    PairMatch start = findPair(packet.data(), length, markerLead, startMarkerSecond, pending);
-    if (start.index < 0) {
-        return false;
-    }
-    if (start.straddles) {
-        frame.push_back(markerLead);
-        frame.insert(frame.end(), packet.begin(), packet.begin() + length);
-    } else {
-        frame.insert(frame.end(), packet.begin() + start.index, packet.begin() + length);
-    }
-    return true;
-}
-
-// Phase 2: appends the bytes one read delivered, up to and including the first end marker.
-// Returns true when that marker closed the frame; the bytes behind it are dropped.
-bool takeUpToEnd(const Packet& packet, std::size_t length, int& pending, Frame& frame) {
-    PairMatch end = findPair(packet.data(), length, markerLead, endMarkerSecond, pending);
-    std::size_t taken = end.index < 0 ? length : end.straddles ? 1 : end.index + 2;
-    frame.insert(frame.end(), packet.begin(), packet.begin() + taken);
-    return end.index >= 0;
-}
-}  // namespace
 
 int Receiver::findStart(Packet* packet) {
     return findPair(packet->data(), packet->size(), markerLead, startMarkerSecond, markerPending).index;
@@ -40,14 +12,11 @@ int Receiver::findEnd(Packet* packet) {
     return findPair(packet->data(), packet->size(), markerLead, endMarkerSecond, markerPending).index;
 }
 
-// Reads until a whole frame, start marker through end marker, is in `frame`. Only the bytes
-// that each read delivered count: reads are often short (the trailer read alone leaves the next
-// packet read short), and a marker split between two reads is joined through markerPending.
-// The start packet is not searched for the end marker. False when a stop cut it short.
-bool Receiver::assembleFrame(Frame& frame) {
+// Reads until a whole frame is assembled. Only the bytes that each read delivered count: reads
+// are often short (the trailer read alone leaves the next packet read short), and a marker split
+// between two reads is joined through markerPending. False when a stop cut it short.
+bool Receiver::assembleFrame(FrameAssembler& assembler) {
     Packet packet;
-    bool collecting = false;
-    frame.clear();
     for (;;) {
         std::size_t length = 0;
         ReadResult result = readStreamPacket(packet, length);
@@ -55,39 +24,29 @@ bool Receiver::assembleFrame(Frame& frame) {
             return false;
         }
         if (result == ReadResult::deviceLost) {
-            // The device was opened again; its new stream owes nothing to the old one.
-            frame.clear();
-            collecting = false;
-            markerPending = 0;
+            assembler.restart();
             continue;
         }
-        if (result == ReadResult::failed) {
-            continue;
-        }
-        if (!collecting) {
-            collecting = takeStart(packet, length, markerPending, frame);
-            continue;
-        }
-        bool complete = takeUpToEnd(packet, length, markerPending, frame);
-        if (frame.size() > maxFrameBytes) {
+        switch (assembler.take(packet.data(), length)) {
+        case FrameAssembler::Step::complete:
+            return true;
+        case FrameAssembler::Step::dropped:
             std::cerr << "Dropped frame: no end marker within " << std::dec << maxFrameBytes
                       << " bytes" << std::endl;
-            frame.clear();
-            collecting = false;
-            continue;
-        }
-        if (complete) {
-            return true;
+            break;
+        case FrameAssembler::Step::more:
+            break;
         }
     }
 }
 
 int Receiver::fillBuffer(bool saveImages) {
-    Frame frame;
+    FrameAssembler assembler(markerPending);
     // A stop ends the call without a frame: nothing is saved or published.
-    if (!assembleFrame(frame)) {
+    if (!assembleFrame(assembler)) {
         return 1;
     }
+    std::vector<unsigned char>& frame = assembler.frame();
     getDistance();
     if (stopping()) {
         return 1;
