@@ -1,0 +1,62 @@
+#include "app/benchLoops.h"
+
+#include <poll.h>
+
+#include <cerrno>
+#include <iostream>
+
+#include "app/receiverLoop.h"
+#include "display/Displayer.h"
+#include "link/Receiver.h"
+#include "link/pause.h"
+
+namespace {
+constexpr long monitorPauseNanoseconds = 3'000'000L;
+
+// readCdcData is a plain blocking read, and a silent head would keep Ctrl-C waiting in it for
+// ever. With a stop signal the monitor therefore waits for the device and the stop together
+// before each read, so a stop ends it at once and never shows up as "Error in read". False
+// when the stop came first. Without a stop signal the read itself waits.
+bool waitForPacket(const Receiver& receiver) {
+    if (receiver.stopSignal == nullptr) {
+        return true;
+    }
+    pollfd waits[2] = {{receiver.fd, POLLIN, 0}, {receiver.stopSignal->fd(), POLLIN, 0}};
+    while (::poll(waits, 2, -1) == -1) {
+        if (errno != EINTR) {
+            return true;  // the read will report what is wrong
+        }
+    }
+    return (waits[1].revents & POLLIN) == 0;
+}
+}  // namespace
+
+void readLoop(Receiver** receiver, char* path) {
+    Receiver& link = **receiver;
+    link.openStream(path);
+    link.initSerial();
+    Packet packet{};
+    while (!quit) {
+        if (!waitForPacket(link)) {
+            break;  // whoever requests the stop sets quit as well
+        }
+        link.readCdcData(&packet);
+        if (link.findStart(&packet) != -1) {
+            std::cout << "start" << std::endl;
+        } else if (link.findEnd(&packet) != -1) {
+            std::cout << "stop" << std::endl;
+        } else {
+            std::cout << "-";
+        }
+        pauseNanoseconds(monitorPauseNanoseconds);
+    }
+    link.closeStream();
+}
+
+void windowFlipThread(Displayer* displayer) {
+    displayer->flipThroughTextures();
+}
+
+void WrapperBufferToDisplay(Receiver** receiver) {
+    (*receiver)->bufferToDisplay(false);
+}
