@@ -34,7 +34,10 @@ bool waitForPacket(const Receiver& receiver) {
 void readLoop(Receiver** receiver, char* path) {
     Receiver& link = **receiver;
     link.openStream(path);
-    link.initSerial();
+    // Only a stop while the device was missing leaves no descriptor to configure.
+    if (link.fd != -1) {
+        link.initSerial();
+    }
     Packet packet{};
     while (!quit) {
         if (!waitForPacket(link)) {
