@@ -8,20 +8,19 @@
 #include "app/receiverLoop.h"
 #include "display/Displayer.h"
 #include "link/Receiver.h"
+#include "link/StopSignal.h"
 #include "link/pause.h"
 
 namespace {
 constexpr long monitorPauseNanoseconds = 3'000'000L;
 
-// readCdcData is a plain blocking read, and a silent head would keep Ctrl-C waiting in it for
-// ever. With a stop signal the monitor therefore waits for the device and the stop together
-// before each read, so a stop ends it at once and never shows up as "Error in read". False
-// when the stop came first. Without a stop signal the read itself waits.
-bool waitForPacket(const Receiver& receiver) {
-    if (receiver.stopSignal == nullptr) {
+}  // namespace
+
+bool waitForInput(int fd, const StopSignal* stop) {
+    if (stop == nullptr) {
         return true;
     }
-    pollfd waits[2] = {{receiver.fd, POLLIN, 0}, {receiver.stopSignal->fd(), POLLIN, 0}};
+    pollfd waits[2] = {{fd, POLLIN, 0}, {stop->fd(), POLLIN, 0}};
     while (::poll(waits, 2, -1) == -1) {
         if (errno != EINTR) {
             return true;  // the read will report what is wrong
@@ -29,7 +28,6 @@ bool waitForPacket(const Receiver& receiver) {
     }
     return (waits[1].revents & POLLIN) == 0;
 }
-}  // namespace
 
 void readLoop(Receiver** receiver, char* path) {
     Receiver& link = **receiver;
@@ -40,7 +38,10 @@ void readLoop(Receiver** receiver, char* path) {
     }
     Packet packet{};
     while (!quit) {
-        if (!waitForPacket(link)) {
+        // readCdcData is a plain blocking read, and a silent head would keep Ctrl-C waiting in
+        // it for ever. So the monitor waits for the device and the stop together before each
+        // read: a stop ends it at once and never shows up as "Error in read".
+        if (!waitForInput(link.fd, link.stopSignal)) {
             break;  // whoever requests the stop sets quit as well
         }
         link.readCdcData(&packet);

@@ -1,27 +1,16 @@
 #include "bench/streamCapture.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
 
+#include "app/benchLoops.h"
 #include "bench/FrameCounter.h"
 #include "link/StopSignal.h"
 
 namespace {
-// Waits for bytes on the device or for the stop; false when the stop came first.
-bool waitForBytes(int device, const StopSignal& stop) {
-    pollfd waits[2] = {{device, POLLIN, 0}, {stop.fd(), POLLIN, 0}};
-    while (::poll(waits, 2, -1) == -1) {
-        if (errno != EINTR) {
-            return true;  // the read will report what is wrong
-        }
-    }
-    return (waits[1].revents & POLLIN) == 0;
-}
-
 bool writeAll(int out, const unsigned char* bytes, std::size_t length, std::string& error) {
     while (length > 0) {
         ssize_t written = ::write(out, bytes, length);
@@ -44,7 +33,7 @@ CaptureResult captureStream(int device, int out, const StopSignal& stop, std::op
     FrameCounter counter(frameLimit);
     // Larger than a packet: a capture keeps every byte whatever the reads look like.
     std::array<unsigned char, 4096> buffer;
-    while (!counter.done() && waitForBytes(device, stop)) {
+    while (!counter.done() && waitForInput(device, &stop)) {
         ssize_t count = ::read(device, buffer.data(), buffer.size());
         if (count == -1 && (errno == EINTR || errno == EAGAIN)) {
             continue;
