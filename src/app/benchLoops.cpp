@@ -12,8 +12,9 @@
 #include "link/pause.h"
 
 namespace {
+// After every packet. pauseNanoseconds resumes the sleep with the time left after a signal, so
+// Ctrl-C's handler does not shorten it.
 constexpr long monitorPauseNanoseconds = 3'000'000L;
-
 }  // namespace
 
 bool waitForInput(int fd, const StopSignal* stop) {
