@@ -157,7 +157,8 @@ TEST(BenchMonitor, CtrlCEndsItInEveryWait) {
         if (c.device) {
             ASSERT_TRUE(monitor.waitForOut("OPENED!\n", 5s)) << monitor.err();
         } else {
-            ASSERT_TRUE(monitor.waitForErr("Failed to open CDC device file\n", 5s));
+            // Retrying: the second attempt has failed too.
+            ASSERT_TRUE(monitor.waitForErr("Failed to open CDC device file\nFailed to open CDC device file\n", 5s));
         }
         for (const Bytes& p : c.packets) {
             head.write(p);
