@@ -58,9 +58,11 @@ TEST(BenchSimulate, AssemblesBothBuiltInFramesByteExact) {
         std::vector<std::string> args{BENCH_BINARY, "simulate"};
         args.insert(args.end(), c.switches.begin(), c.switches.end());
         Child simulate(args, cwd.path(), withoutDisplay);
-        // The first frame, t1, comes at start-up; the worker then receives t2, t1, t2, ...
+        // The first frame, t1, comes at start-up; the worker then receives t2, t1, t2, ... A
+        // frame is saved after its distance line, so the fifth line vouches for the fourth file.
         std::string expected = line;
         for (const auto* frame : {&t2, &t1, &t2, &t1}) expected += line + (c.dumps ? dumpOf(*frame) : "");
+        expected += line;
         ASSERT_TRUE(simulate.waitForOut(expected, 10s)) << simulate.out() << simulate.err();
         simulate.signal(SIGINT);
         EXPECT_EQ(simulate.wait(5s), 0);
