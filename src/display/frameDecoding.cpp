@@ -16,8 +16,13 @@ int Displayer::imageFromVector(std::vector<unsigned char>* frame, bool printRaw)
 }
 
 int Displayer::createImageSurface() {
-    // The loader closes the stream whether or not it decodes.
-    surface = IMG_Load_RW(frameStream, 1);
+    // Only the JPEG decoder sees the head's bytes. The loader that guesses the format would hand
+    // a frame whose markers hide other content, an SVG text say, to that format's decoder, and
+    // the SVG one keeps some memory of every such frame.
+    surface = frameStream != nullptr ? IMG_LoadJPG_RW(frameStream) : nullptr;
+    if (frameStream != nullptr) {
+        SDL_RWclose(frameStream);
+    }
     frameStream = nullptr;
     if (surface == nullptr) {
         SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Failed to load image: %s", SDL_GetError());

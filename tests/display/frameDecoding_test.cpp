@@ -111,6 +111,17 @@ Bytes withByte(Bytes frame, std::size_t at, unsigned char value) {
     return frame;
 }
 
+// Markers around the text of a small SVG picture: a stream can deliver it as a frame, and a
+// loader that guesses formats would decode it (and keep 16 bytes of every one).
+Bytes svgBetweenMarkers() {
+    const std::string svg = " <svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
+                            "<rect width=\"16\" height=\"16\" fill=\"red\"/></svg>";
+    Bytes frame{0xFF, 0xD8};
+    frame.insert(frame.end(), svg.begin(), svg.end());
+    frame.insert(frame.end(), {0xFF, 0xD9});
+    return frame;
+}
+
 // A frame that SDL_image rejects leaves the next slot empty and current; the good frame after
 // it fills the slot after that and is shown.
 TEST_P(FrameDecoding, BadFrameThenGoodFrame) {
@@ -120,6 +131,7 @@ TEST_P(FrameDecoding, BadFrameThenGoodFrame) {
         {"start marker lost", withByte(t1, 1, 0x00)},
         {"zero lines", withByte(withByte(t1, 145, 0x00), 146, 0x00)},
         {"not a picture", Bytes{'h', 'e', 'l', 'l', 'o'}},
+        {"an SVG picture between the markers", svgBetweenMarkers()},
     };
     for (const auto& [name, bytes] : badFrames) {
         SCOPED_TRACE(name);
