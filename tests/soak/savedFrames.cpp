@@ -1,0 +1,92 @@
+#include "savedFrames.h"
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <unordered_map>
+
+#include "link/FrameAssembler.h"
+
+namespace {
+struct SavedFile {
+    int number;
+    int distance;
+    std::string name;
+    std::string bytes;
+};
+
+std::vector<SavedFile> readSaved(const std::filesystem::path& images) {
+    static const std::regex pattern("([0-9]+)_(-?[0-9]+)_mm\\.jpg");
+    std::vector<SavedFile> files;
+    for (const auto& entry : std::filesystem::directory_iterator(images)) {
+        std::string name = entry.path().filename().string();
+        std::smatch match;
+        if (!std::regex_match(name, match, pattern)) {
+            continue;
+        }
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        files.push_back({std::stoi(match[1]), std::stoi(match[2]), name, std::move(bytes)});
+    }
+    std::sort(files.begin(), files.end(), [](auto& a, auto& b) { return a.number < b.number; });
+    return files;
+}
+}  // namespace
+
+SoakTally checkSavedFrames(const std::vector<SentFrame>& sent, const std::filesystem::path& images) {
+    SoakTally tally;
+    std::unordered_map<std::string, std::size_t> byContent;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        byContent.emplace(std::string(sent[i].bytes.begin(), sent[i].bytes.end()), i);
+        ++tally.sent[sent[i].fate];
+        if (sent[i].fate == Fate::saved && sent[i].corrupted) {
+            ++tally.corruptedSent;
+        }
+    }
+    std::vector<SavedFile> files = readSaved(images);
+    tally.savedFiles = static_cast<int>(files.size());
+    std::vector<bool> found(sent.size(), false);
+    long lastIndex = -1;
+    for (std::size_t n = 0; n < files.size(); ++n) {
+        const SavedFile& file = files[n];
+        if (file.number != static_cast<int>(n)) {
+            tally.problems.push_back("image numbers have a gap before " + file.name);
+        }
+        if (file.bytes.size() > maxFrameBytes) {
+            ++tally.oversized;
+            tally.problems.push_back("oversized frame saved: " + file.name);
+        }
+        auto match = byContent.find(file.bytes);
+        if (match == byContent.end()) {
+            ++tally.otherFiles;
+            continue;
+        }
+        const SentFrame& frame = sent[match->second];
+        found[match->second] = true;
+        ++tally.saved[frame.fate];
+        if (static_cast<long>(match->second) <= lastIndex) {
+            ++tally.outOfOrder;
+            tally.problems.push_back("saved out of order: " + file.name);
+        }
+        lastIndex = static_cast<long>(match->second);
+        if (frame.fate == Fate::saved && frame.corrupted) {
+            ++tally.corruptedSaved;
+        }
+        if (frame.fate == Fate::saved && file.distance != frame.distance &&
+            file.distance == frame.previousDistance) {
+            ++tally.previousName;
+        } else if (frame.fate == Fate::saved && file.distance != frame.distance) {
+            ++tally.misnamed;
+            tally.problems.push_back(file.name + " holds the frame of distance " +
+                                     std::to_string(frame.distance));
+        }
+    }
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        if (sent[i].fate == Fate::saved && !found[i]) {
+            tally.problems.push_back("frame " + std::to_string(i) + " (" +
+                                     std::to_string(sent[i].bytes.size()) + " bytes, distance " +
+                                     std::to_string(sent[i].distance) + ") was not saved");
+        }
+    }
+    return tally;
+}
