@@ -1,5 +1,6 @@
 #include "savedFrames.h"
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -31,6 +32,25 @@ std::vector<SavedFile> readSaved(const std::filesystem::path& images) {
     std::sort(files.begin(), files.end(), [](auto& a, auto& b) { return a.number < b.number; });
     return files;
 }
+
+// Frames are at least 64 bytes, and their last 32 are random enough to tell them apart.
+constexpr std::size_t endKey = 32;
+
+void countMerged(const std::string& bytes, const std::vector<SentFrame>& sent,
+                 const std::unordered_map<std::string, std::size_t>& byEnd, SoakTally& tally) {
+    if (bytes.size() < endKey) {
+        return;
+    }
+    auto match = byEnd.find(bytes.substr(bytes.size() - endKey));
+    if (match == byEnd.end()) {
+        return;
+    }
+    const Bytes& frame = sent[match->second].bytes;
+    if (bytes.size() > frame.size() &&
+        std::memcmp(frame.data(), bytes.data() + bytes.size() - frame.size(), frame.size()) == 0) {
+        ++tally.merged[sent[match->second].fate];
+    }
+}
 }  // namespace
 
 SoakTally checkSavedFrames(const std::vector<SentFrame>& sent, const std::filesystem::path& images) {
@@ -41,6 +61,13 @@ SoakTally checkSavedFrames(const std::vector<SentFrame>& sent, const std::filesy
         ++tally.sent[sent[i].fate];
         if (sent[i].fate == Fate::saved && sent[i].corrupted) {
             ++tally.corruptedSent;
+        }
+    }
+    // A frame that a cut-short frame or garbage ran into ends the merged file that holds it.
+    std::unordered_map<std::string, std::size_t> byEnd;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        if (sent[i].fate == Fate::afterTruncated || sent[i].fate == Fate::afterGarbage) {
+            byEnd.emplace(std::string(sent[i].bytes.end() - endKey, sent[i].bytes.end()), i);
         }
     }
     std::vector<SavedFile> files = readSaved(images);
@@ -59,6 +86,7 @@ SoakTally checkSavedFrames(const std::vector<SentFrame>& sent, const std::filesy
         auto match = byContent.find(file.bytes);
         if (match == byContent.end()) {
             ++tally.otherFiles;
+            countMerged(file.bytes, sent, byEnd, tally);
             continue;
         }
         const SentFrame& frame = sent[match->second];

@@ -11,6 +11,7 @@
 struct SoakTally {
     std::map<Fate, int> sent;       // frames sent, by what the design lets become of them
     std::map<Fate, int> saved;      // of those, found saved byte-exact
+    std::map<Fate, int> merged;     // of those, found whole at the end of a merged file
     int corruptedSent = 0;          // among the frames to be saved, the corrupted ones
     int corruptedSaved = 0;
     int savedFiles = 0;

@@ -228,7 +228,8 @@ int Soak::run() {
                 sent_.size(), toSave, tally.corruptedSent, saved, toSave - saved);
     std::printf("not saved by design:\n");
     for (Fate fate : {Fate::startUp, Fate::inFlightAtUnplug, Fate::afterTruncated, Fate::afterGarbage}) {
-        std::printf("  %-52s %5d sent, %5d saved anyway\n", fateName(fate), tally.sent[fate], tally.saved[fate]);
+        std::printf("  %-52s %5d sent, %5d saved anyway, %5d found inside a merged file\n",
+                    fateName(fate), tally.sent[fate], tally.saved[fate], tally.merged[fate]);
     }
     std::printf("saved files: %d, of them %d merged frames; oversized: %d, misnamed: %d, out of order: %d\n",
                 tally.savedFiles, tally.otherFiles, tally.oversized, tally.misnamed, tally.outOfOrder);
