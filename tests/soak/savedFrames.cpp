@@ -1,9 +1,10 @@
 #include "savedFrames.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <unordered_map>
 
 #include "link/FrameAssembler.h"
@@ -16,18 +17,28 @@ struct SavedFile {
     std::string bytes;
 };
 
+// The image number and distance of a name such as 12_250_mm.jpg; false for any other name.
+bool parseName(const std::string& name, int& number, int& distance) {
+    const std::string suffix = "_mm.jpg";
+    if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        return false;
+    }
+    char rest = 0;
+    return std::sscanf(name.c_str(), "%d_%d_mm.jp%c", &number, &distance, &rest) == 3 && rest == 'g';
+}
+
 std::vector<SavedFile> readSaved(const std::filesystem::path& images) {
-    static const std::regex pattern("([0-9]+)_(-?[0-9]+)_mm\\.jpg");
     std::vector<SavedFile> files;
     for (const auto& entry : std::filesystem::directory_iterator(images)) {
         std::string name = entry.path().filename().string();
-        std::smatch match;
-        if (!std::regex_match(name, match, pattern)) {
+        int number = 0;
+        int distance = 0;
+        if (!parseName(name, number, distance)) {
             continue;
         }
         std::ifstream in(entry.path(), std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        files.push_back({std::stoi(match[1]), std::stoi(match[2]), name, std::move(bytes)});
+        files.push_back({number, distance, name, std::move(bytes)});
     }
     std::sort(files.begin(), files.end(), [](auto& a, auto& b) { return a.number < b.number; });
     return files;
