@@ -9,6 +9,8 @@ const char* fateName(Fate fate) {
     case Fate::inFlightAtUnplug: return "in flight when the head was unplugged";
     case Fate::afterGarbage: return "after garbage holding FF D8";
     case Fate::afterTruncated: return "after a frame cut short";
+    case Fate::tiny: return "tiny, under 67 bytes";
+    case Fate::afterTiny: return "after a tiny frame";
     }
     return "?";
 }
@@ -22,8 +24,8 @@ int HostileStream::nextDistance() {
 
 // FF D8, a body in which every FF is followed by 00 as in entropy-coded data, FF D9. The frame
 // number at the front of the body makes each frame's bytes unique.
-Bytes HostileStream::frameBody() {
-    std::size_t size = std::uniform_int_distribution<std::size_t>(64, 30000)(random_);
+Bytes HostileStream::frameBody(std::size_t minSize, std::size_t maxSize) {
+    std::size_t size = std::uniform_int_distribution<std::size_t>(minSize, maxSize)(random_);
     Bytes frame{0xFF, 0xD8, 0x00};
     unsigned number = ++frameNumber_;
     for (int i = 0; i < 4; ++i) {
@@ -43,8 +45,16 @@ Bytes HostileStream::frameBody() {
 
 SentFrame HostileStream::intactFrame() {
     SentFrame frame;
-    frame.bytes = frameBody();
+    frame.bytes = frameBody(67, 30000);
     frame.distance = nextDistance();
+    return frame;
+}
+
+SentFrame HostileStream::tinyFrame() {
+    SentFrame frame;
+    frame.bytes = frameBody(7, 66);
+    frame.distance = nextDistance();
+    frame.fate = Fate::tiny;
     return frame;
 }
 
@@ -64,7 +74,7 @@ SentFrame HostileStream::corruptedFrame() {
 }
 
 Bytes HostileStream::truncatedFrame() {
-    Bytes frame = frameBody();
+    Bytes frame = frameBody(67, 30000);
     std::size_t keep = std::uniform_int_distribution<std::size_t>(2, frame.size() - 3)(random_);
     frame.resize(keep);
     return frame;

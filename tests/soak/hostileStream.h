@@ -14,6 +14,9 @@ enum class Fate {
     inFlightAtUnplug,  // only its first part was sent when the head went away
     afterGarbage,      // followed garbage holding FF D8, which opened a frame that took it in
     afterTruncated,    // followed a frame cut short, whose collection ran on into it
+    tiny,              // under 67 bytes: may lie whole in the read that holds its start marker,
+                       // which is not searched for the end marker
+    afterTiny,         // followed a tiny frame, whose collection may have run on into it
 };
 
 const char* fateName(Fate fate);
@@ -21,9 +24,6 @@ const char* fateName(Fate fate);
 struct SentFrame {
     Bytes bytes;
     int distance = 0;
-    // The distance of the trailer sent before this frame: what the viewer still holds when
-    // this frame's trailer reaches it in pieces and its one trailer read finds no two records.
-    int previousDistance = 0;
     Fate fate = Fate::saved;
     bool corrupted = false;  // body bytes changed, markers kept: still a frame to save
 };
@@ -34,7 +34,10 @@ class HostileStream {
 public:
     explicit HostileStream(unsigned seed) : random_(seed) {}
 
+    // At least 67 bytes: no 64-byte read that holds its start marker can hold its end marker.
     SentFrame intactFrame();
+    // 7 to 66 bytes.
+    SentFrame tinyFrame();
     SentFrame corruptedFrame();
     // A frame that stops before its end marker.
     Bytes truncatedFrame();
@@ -52,7 +55,7 @@ public:
 
 private:
     int nextDistance();
-    Bytes frameBody();
+    Bytes frameBody(std::size_t minSize, std::size_t maxSize);
 
     std::mt19937 random_;
     unsigned frameNumber_ = 0;

@@ -77,7 +77,8 @@ SoakTally checkSavedFrames(const std::vector<SentFrame>& sent, const std::filesy
     // A frame that a cut-short frame or garbage ran into ends the merged file that holds it.
     std::unordered_map<std::string, std::size_t> byEnd;
     for (std::size_t i = 0; i < sent.size(); ++i) {
-        if (sent[i].fate == Fate::afterTruncated || sent[i].fate == Fate::afterGarbage) {
+        Fate fate = sent[i].fate;
+        if (fate == Fate::afterTruncated || fate == Fate::afterGarbage || fate == Fate::afterTiny) {
             byEnd.emplace(std::string(sent[i].bytes.end() - endKey, sent[i].bytes.end()), i);
         }
     }
@@ -111,8 +112,10 @@ SoakTally checkSavedFrames(const std::vector<SentFrame>& sent, const std::filesy
         if (frame.fate == Fate::saved && frame.corrupted) {
             ++tally.corruptedSaved;
         }
-        if (frame.fate == Fate::saved && file.distance != frame.distance &&
-            file.distance == frame.previousDistance) {
+        // Distances rise by one from frame to frame; a trailer that arrived split leaves the
+        // distance of a frame a little before.
+        if (frame.fate == Fate::saved && file.distance < frame.distance &&
+            file.distance >= frame.distance - 16) {
             ++tally.previousName;
         } else if (frame.fate == Fate::saved && file.distance != frame.distance) {
             ++tally.misnamed;

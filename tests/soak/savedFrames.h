@@ -17,7 +17,7 @@ struct SoakTally {
     int savedFiles = 0;
     int otherFiles = 0;             // saved files that are no frame sent whole: merged frames
     int oversized = 0;              // saved files over the viewer's bound
-    int previousName = 0;           // frames to be saved found under the distance before theirs
+    int previousName = 0;           // frames to be saved found under an earlier frame's distance
     int misnamed = 0;               // frames to be saved found under any other distance
     int outOfOrder = 0;             // image numbers that do not follow the order of sending
     std::vector<std::string> problems;

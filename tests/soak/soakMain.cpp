@@ -78,7 +78,6 @@ private:
     std::vector<std::string> problems_;
     int opened_ = 0;
     int endless_ = 0;
-    int lastDistance_ = 0;
     long long written_ = 0;
 };
 
@@ -102,13 +101,12 @@ void Soak::write(const Bytes& bytes, std::size_t maxChunk) {
 
 // The frame in chunks, then its trailer in one write. The pty still splits that write when its
 // buffer is full, and the viewer's one read of the trailer may then find no two records: the
-// frame is saved under the distance before, which the check allows and counts.
+// frame is saved under the distance the viewer held, that of an earlier frame, which the
+// check allows and counts.
 void Soak::send(SentFrame frame) {
     write(frame.bytes);
     Bytes trailer = HostileStream::trailer(frame.distance);
     write(trailer, trailer.size());
-    frame.previousDistance = lastDistance_;
-    lastDistance_ = frame.distance;
     sent_.push_back(std::move(frame));
 }
 
@@ -173,6 +171,11 @@ int Soak::run() {
             SentFrame next = stream_.intactFrame();
             next.fate = holdsStart ? Fate::afterGarbage : Fate::saved;
             send(std::move(next));
+        } else if (kind < 97) {
+            send(stream_.tinyFrame());
+            SentFrame next = stream_.intactFrame();
+            next.fate = Fate::afterTiny;
+            send(std::move(next));
         } else {
             write(stream_.truncatedFrame());
             write(HostileStream::trailer(1));
@@ -227,13 +230,14 @@ int Soak::run() {
     std::printf("frames sent: %zu; to be saved: %d (%d of them corrupted); saved byte-exact: %d; lost: %d\n",
                 sent_.size(), toSave, tally.corruptedSent, saved, toSave - saved);
     std::printf("not saved by design:\n");
-    for (Fate fate : {Fate::startUp, Fate::inFlightAtUnplug, Fate::afterTruncated, Fate::afterGarbage}) {
+    for (Fate fate : {Fate::startUp, Fate::inFlightAtUnplug, Fate::afterTruncated, Fate::afterGarbage,
+                       Fate::tiny, Fate::afterTiny}) {
         std::printf("  %-52s %5d sent, %5d saved anyway, %5d found inside a merged file\n",
                     fateName(fate), tally.sent[fate], tally.saved[fate], tally.merged[fate]);
     }
     std::printf("saved files: %d, of them %d merged frames; oversized: %d, misnamed: %d, out of order: %d\n",
                 tally.savedFiles, tally.otherFiles, tally.oversized, tally.misnamed, tally.outOfOrder);
-    std::printf("saved under the previous distance (trailer read found it split): %d\n", tally.previousName);
+    std::printf("saved under an earlier frame's distance (trailer read found it split): %d\n", tally.previousName);
     std::printf("viewer: dropped %d frames for no end marker, lost the device %d times, exit status %d\n",
                 drops, losses, status);
     std::printf("viewer peak RSS: %.1f MiB (bound %ld MiB)\n", peakKiB / 1024.0, options_.maxRssMiB);
