@@ -31,6 +31,22 @@ bool pictureTooLarge(SDL_RWops* stream) {
     }
     return false;
 }
+
+// SDL_image hands back 24-bit pictures. Made into a texture as they are, each one would be
+// converted pixel by pixel inside textureFromSurface, while textureMutex holds up the render
+// loop; converted here, on the decoding thread, the texture takes the pixels as they come. The
+// format without alpha is also the one the renderer stretches without blending.
+SDL_Surface* inTextureFormat(SDL_Surface* decoded) {
+    if (decoded == nullptr || decoded->format->format == SDL_PIXELFORMAT_RGB888) {
+        return decoded;
+    }
+    SDL_Surface* converted = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGB888, 0);
+    if (converted == nullptr) {
+        return decoded;  // the texture creation converts it instead
+    }
+    SDL_FreeSurface(decoded);
+    return converted;
+}
 }  // namespace
 
 int Displayer::createImageSurface() {
@@ -39,7 +55,7 @@ int Displayer::createImageSurface() {
     // the SVG one keeps some memory of every such frame.
     surface = nullptr;
     if (frameStream != nullptr && !pictureTooLarge(frameStream)) {
-        surface = IMG_LoadJPG_RW(frameStream);
+        surface = inTextureFormat(IMG_LoadJPG_RW(frameStream));
     }
     if (frameStream != nullptr) {
         SDL_RWclose(frameStream);
