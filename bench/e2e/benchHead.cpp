@@ -4,9 +4,14 @@
 // the write of each frame's last trailer byte.
 //
 //   bench_head --frames DIR --count N [--fps F] [--chunk BYTES] [--settle S] [--stamps FILE]
+//              [--watch PIDFILE]
 //
 // Prints "bench_head: streaming on PATH" and, once the reader has taken every byte,
 // "bench_head: frames N bytes B seconds S" (from the first write to the drained queue).
+// With --watch, the reader's process id is read from PIDFILE once the reader has opened the
+// line, and its CPU time over the same span is printed too: "cpu main M other O" in seconds,
+// its first thread apart from the others (in the viewer, the render loop and the worker), and
+// its peak resident set ("peak_rss_kb K").
 #include <fcntl.h>
 #include <termios.h>
 #include <time.h>
@@ -16,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -42,7 +48,67 @@ struct Options {
     std::size_t chunk = 4096;
     double settle = 1.0;
     std::string stamps;
+    std::string watch;
 };
+
+// CPU seconds of the process's first thread and of all its other threads together.
+struct CpuTimes {
+    double main = 0;
+    double other = 0;
+};
+
+double threadSeconds(const std::string& statPath) {
+    FILE* in = std::fopen(statPath.c_str(), "r");
+    if (in == nullptr) return 0;
+    char text[1024];
+    std::size_t n = std::fread(text, 1, sizeof text - 1, in);
+    std::fclose(in);
+    text[n] = 0;
+    // Fields 14 and 15 (user and system ticks) follow the command name in parentheses.
+    const char* at = std::strrchr(text, ')');
+    if (at == nullptr) return 0;
+    unsigned long long user = 0, system = 0;
+    std::sscanf(at + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system);
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+CpuTimes cpuOf(long pid) {
+    CpuTimes times;
+    std::string base = "/proc/" + std::to_string(pid) + "/task/";
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(base, error)) {
+        double seconds = threadSeconds(task.path().string() + "/stat");
+        if (task.path().filename() == std::to_string(pid)) times.main += seconds;
+        else times.other += seconds;
+    }
+    return times;
+}
+
+long peakRssKb(long pid) {
+    FILE* in = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (in == nullptr) return 0;
+    char line[256];
+    long kb = 0;
+    while (std::fgets(line, sizeof line, in)) {
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+    }
+    std::fclose(in);
+    return kb;
+}
+
+long readPid(const std::string& file) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        FILE* in = std::fopen(file.c_str(), "r");
+        long pid = 0;
+        if (in != nullptr) {
+            int got = std::fscanf(in, "%ld", &pid);
+            std::fclose(in);
+            if (got == 1 && pid > 0) return pid;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+}
 
 Options parse(int argc, char** argv) {
     Options options;
@@ -55,6 +121,7 @@ Options parse(int argc, char** argv) {
         else if (name == "--chunk") options.chunk = static_cast<std::size_t>(std::atol(value));
         else if (name == "--settle") options.settle = std::atof(value);
         else if (name == "--stamps") options.stamps = value;
+        else if (name == "--watch") options.watch = value;
         else {
             std::cerr << "bench_head: unknown option " << name << std::endl;
             std::exit(2);
@@ -94,6 +161,9 @@ int main(int argc, char** argv) {
     // The reader configures the line and gets ready before the first frame.
     std::this_thread::sleep_for(std::chrono::duration<double>(options.settle));
 
+    long pid = options.watch.empty() ? 0 : readPid(options.watch);
+    CpuTimes before = pid > 0 ? cpuOf(pid) : CpuTimes{};
+
     std::vector<long long> lastByteAt;
     lastByteAt.reserve(static_cast<std::size_t>(options.count));
     long long period = options.fps > 0 ? static_cast<long long>(1e9 / options.fps) : 0;
@@ -119,6 +189,11 @@ int main(int argc, char** argv) {
     long long end = monotonicNs();
     std::cout << "bench_head: frames " << options.count << " bytes " << bytes << " seconds "
               << (end - start) / 1e9 << std::endl;
+    if (pid > 0) {
+        CpuTimes after = cpuOf(pid);
+        std::cout << "bench_head: cpu main " << after.main - before.main << " other "
+                  << after.other - before.other << " peak_rss_kb " << peakRssKb(pid) << std::endl;
+    }
     if (!options.stamps.empty()) {
         FILE* out = std::fopen(options.stamps.c_str(), "w");
         for (long long at : lastByteAt) std::fprintf(out, "%lld\n", at);
