@@ -20,7 +20,7 @@ kill -TERM "$viewer" 2>/dev/null || true
 wait "$viewer" 2>/dev/null || true
 {
   echo "== by thread"
-  perf report -i "$OUT/perf.data" --no-children --sort pid --stdio 2>/dev/null | grep -v '^#' | grep -v '^$' | head -12
+  perf report -i "$OUT/perf.data" --no-children --sort pid --stdio -g none 2>/dev/null | grep -v '^#' | grep -v '^$' | head -12
   echo "== by symbol, flat"
   perf report -i "$OUT/perf.data" --no-children --sort pid,dso,sym --stdio -g none 2>/dev/null | grep -v '^#' | grep -v '^$' | head -45
   echo "== by caller, inclusive"
