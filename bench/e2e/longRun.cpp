@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
     writer.join();
     std::cout.rdbuf(console);
     receiver->closeStream();
+    delete receiver;
     display.windowDestroy();
     ::close(master);
     return 0;

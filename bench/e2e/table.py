@@ -69,6 +69,13 @@ for name, label in (("viewer", "viewer (window on Xvfb)"), ("ffmpeg_own", "ffmpe
     cpu = (float(r["cpu_main"]) + float(r["cpu_other"])) / n
     print(f"| {label} | {frames_out or '-'} | {fps:.0f} | {cpu * 1e3:.2f} ms ({float(r['cpu_main']) / n * 1e3:.2f} / "
           f"{float(r['cpu_other']) / n * 1e3:.2f}) | {int(r['peak_rss_kb']) / 1024:.0f} MiB |")
+try:
+    stamps = [int(x) for x in open(f"{out}/viewer.stamps") if x.strip()]
+    if len(stamps) > 1:
+        print(f"| viewer, from its distance lines | {len(stamps)} | "
+              f"{(len(stamps) - 1) / ((stamps[-1] - stamps[0]) / 1e9):.0f} | | |")
+except OSError:
+    pass
 if "viewer" in tp:
     v = tp["viewer"]["fps"]
     for name, label in (("ffmpeg_64", "viewer / ffmpeg -blocksize 64"), ("ffmpeg_own", "viewer / ffmpeg own reads"),
