@@ -54,7 +54,7 @@ print()
 print("| Reader of the same pty stream | Frames | fps | CPU s/frame (main / other threads) | Peak RSS |")
 print("|---|---|---|---|---|")
 count = None
-for name, label in (("viewer", "viewer (window on Xvfb)"), ("ffmpeg_own", "ffmpeg -f mjpeg, own reads"),
+for name, label in (("viewer", "viewer (window on Xvfb)"), ("viewer_headless", "viewer without a display (receives, no decoding)"), ("ffmpeg_own", "ffmpeg -f mjpeg, own reads"),
                     ("ffmpeg_64", "ffmpeg -blocksize 64"), ("cat_large", "cat (ceiling, large reads)"),
                     ("dd_64", "dd bs=64 (ceiling, 64-byte reads)")):
     r = tp.get(name)
