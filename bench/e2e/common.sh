@@ -1,12 +1,12 @@
 # Shared by the end-to-end runs: the head on a new pty and a private X server.
-# Expects BUILD (a build folder with bench/bench_head) and OUT (the results folder).
+# Expects BUILD (a build folder with benchmarks/bench_head) and OUT (the results folder).
 
 # start_head NAME ARGS...: starts bench_head in the background with its output in
 # $OUT/NAME.head, sets HEAD_PID and PTY once it names its line.
 start_head() {
   local name=$1
   shift
-  "$BUILD/bench/bench_head" "$@" >"$OUT/$name.head" 2>&1 &
+  "$BUILD/benchmarks/bench_head" "$@" >"$OUT/$name.head" 2>&1 &
   HEAD_PID=$!
   PTY=
   for _ in $(seq 200); do

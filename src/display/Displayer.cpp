@@ -24,6 +24,10 @@ int Displayer::renderWindow() {
     // renderer binds its context to the thread that created it, so uploads from the worker
     // would stall or fail; the software renderer has no such tie.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // The software renderer draws into the window's own framebuffer. Left to itself, SDL would
+    // first open a hidden GL test window to decide whether a GL texture could back that
+    // framebuffer instead, loading the GL driver and its threads for nothing.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     renderer = SDL_CreateRenderer(window, -1, 0);
     if (renderer == nullptr) {
         SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Failed to create renderer: %s", SDL_GetError());

@@ -43,6 +43,10 @@ public:
     int createImageSurface();
     int vectorToTexture(std::vector<unsigned char>* frame, bool printRaw);
 
+    // Bench: converts the built-in frames t2, t1, t2, ... into the texture slots without end
+    // and without a pause, never returning. It is then the one converting thread.
+    void flipThroughTextures();
+
     // Written once by createWindow on the main thread before any other thread exists.
     SDL_Window* window = nullptr;
     // Written once by renderWindow on the main thread. Every use after that, drawing on the

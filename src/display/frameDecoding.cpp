@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "display/Displayer.h"
+#include "display/pictureSize.h"
 #include "display/rawDump.h"
 
 int Displayer::imageFromVector(std::vector<unsigned char>* frame, bool printRaw) {
@@ -15,9 +16,50 @@ int Displayer::imageFromVector(std::vector<unsigned char>* frame, bool printRaw)
     return 0;
 }
 
+namespace {
+// The stream is always imageFromVector's stream over the frame's bytes in memory.
+bool pictureTooLarge(SDL_RWops* stream) {
+    if (stream->type != SDL_RWOPS_MEMORY && stream->type != SDL_RWOPS_MEMORY_RO) {
+        return false;
+    }
+    const unsigned char* bytes = stream->hidden.mem.base;
+    long pixels = jpegPicturePixels(bytes, static_cast<std::size_t>(stream->hidden.mem.stop - bytes));
+    if (pixels > maxPicturePixels) {
+        SDL_SetError("the frame's picture of %ld pixels is over the %ld the display decodes", pixels,
+                     maxPicturePixels);
+        return true;
+    }
+    return false;
+}
+
+// SDL_image hands back 24-bit pictures. Made into a texture as they are, each one would be
+// converted pixel by pixel inside textureFromSurface, while textureMutex holds up the render
+// loop; converted here, on the decoding thread, the texture takes the pixels as they come. The
+// format without alpha is also the one the renderer stretches without blending.
+SDL_Surface* inTextureFormat(SDL_Surface* decoded) {
+    if (decoded == nullptr || decoded->format->format == SDL_PIXELFORMAT_RGB888) {
+        return decoded;
+    }
+    SDL_Surface* converted = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGB888, 0);
+    if (converted == nullptr) {
+        return decoded;  // the texture creation converts it instead
+    }
+    SDL_FreeSurface(decoded);
+    return converted;
+}
+}  // namespace
+
 int Displayer::createImageSurface() {
-    // The loader closes the stream whether or not it decodes.
-    surface = IMG_Load_RW(frameStream, 1);
+    // Only the JPEG decoder sees the head's bytes. The loader that guesses the format would hand
+    // a frame whose markers hide other content, an SVG text say, to that format's decoder, and
+    // the SVG one keeps some memory of every such frame.
+    surface = nullptr;
+    if (frameStream != nullptr && !pictureTooLarge(frameStream)) {
+        surface = inTextureFormat(IMG_LoadJPG_RW(frameStream));
+    }
+    if (frameStream != nullptr) {
+        SDL_RWclose(frameStream);
+    }
     frameStream = nullptr;
     if (surface == nullptr) {
         SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Failed to load image: %s", SDL_GetError());

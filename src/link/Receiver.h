@@ -47,6 +47,15 @@ public:
     void initTextures();
     void bufferToDisplay(bool printRaw);
 
+    // Bench operations, not used by the viewer's own run. printHex writes "0x" and the byte as two
+    // lowercase hex digits, leaving standard output hexadecimal with fill '0'. findSequence is
+    // the marker search for any pair, sharing markerPending with findStart and findEnd.
+    // simulateRead fills the packet with the next 64 bytes of the endless simulated stream
+    // t1, one zero byte, t2; it always gives 0.
+    void printHex(unsigned char byte);
+    int findSequence(Packet* packet, unsigned char first, unsigned char second);
+    int simulateRead(Packet* packet);
+
     // Descriptor of the serial device: -1 until the first open attempt, then the result of the
     // last attempt. Written on the main thread at start-up and, when the head has gone away and
     // is reopened, by the thread that assembles frames; never by two threads at once.
@@ -68,8 +77,12 @@ public:
     int distance = 0;
     // 1 when the last bytes searched ended with 0xFF and completed no marker.
     int markerPending = 0;
-    // Position in the simulated stream of the bench operations.
+    // Position in the simulated stream of the next byte simulateRead serves; 0 to 1023.
     int simulatedPosition = 0;
+    // Set by a bench set-up before frames are received, never changed after: the stream reads
+    // of frame assembly are served by simulateRead (whole 64-byte packets) instead of the
+    // device, and getDistance reads no trailer, since the simulated stream carries none.
+    bool simulatedStream = false;
     // Number of the next saved image.
     int imageCount = 0;
     // The path given to openStream, kept so that a head that goes away can be opened again.

@@ -82,6 +82,14 @@ bool Receiver::waitForDevice() {
 
 Receiver::ReadResult Receiver::readStreamPacket(Packet& packet, std::size_t& length) {
     length = 0;
+    if (simulatedStream) {
+        if (stopping()) {
+            return ReadResult::stopped;
+        }
+        simulateRead(&packet);
+        length = packet.size();
+        return ReadResult::data;
+    }
     if (!waitForDevice()) {
         return ReadResult::stopped;
     }

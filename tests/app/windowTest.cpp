@@ -25,6 +25,13 @@ using Clock = std::chrono::steady_clock;
 namespace {
 const char* const title = "Profilometer View";
 
+// Well under a second on a plain build; the sanitizers slow every step of the shutdown.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr auto promptEnd = 3s;
+#else
+constexpr auto promptEnd = 1s;
+#endif
+
 std::string dumpOf(const std::vector<unsigned char>& frame) {
     std::ostringstream out;
     rawDump(out, frame);
@@ -90,7 +97,7 @@ protected:
         while (!closeWindowNamed(title) && Clock::now() < deadline) std::this_thread::sleep_for(20ms);
         auto closed = Clock::now();
         EXPECT_EQ(viewer.wait(5s), 0) << viewer.err();
-        EXPECT_LT(Clock::now() - closed, 1s) << "closing the window ends the viewer at once";
+        EXPECT_LT(Clock::now() - closed, promptEnd) << "closing the window ends the viewer at once";
         EXPECT_EQ(viewer.err().find("Error in read"), std::string::npos) << viewer.err();
     }
 

@@ -111,6 +111,27 @@ Bytes withByte(Bytes frame, std::size_t at, unsigned char value) {
     return frame;
 }
 
+// The frame with another width and height in its header; the bytes behind it stay the same.
+Bytes withSize(const Bytes& frame, int width, int height) {
+    Bytes sized = frame;
+    sized[145] = static_cast<unsigned char>(height >> 8);
+    sized[146] = static_cast<unsigned char>(height & 0xFF);
+    sized[147] = static_cast<unsigned char>(width >> 8);
+    sized[148] = static_cast<unsigned char>(width & 0xFF);
+    return sized;
+}
+
+// Markers around the text of a small SVG picture: a stream can deliver it as a frame, and a
+// loader that guesses formats would decode it (and keep 16 bytes of every one).
+Bytes svgBetweenMarkers() {
+    const std::string svg = " <svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
+                            "<rect width=\"16\" height=\"16\" fill=\"red\"/></svg>";
+    Bytes frame{0xFF, 0xD8};
+    frame.insert(frame.end(), svg.begin(), svg.end());
+    frame.insert(frame.end(), {0xFF, 0xD9});
+    return frame;
+}
+
 // A frame that SDL_image rejects leaves the next slot empty and current; the good frame after
 // it fills the slot after that and is shown.
 TEST_P(FrameDecoding, BadFrameThenGoodFrame) {
@@ -120,6 +141,8 @@ TEST_P(FrameDecoding, BadFrameThenGoodFrame) {
         {"start marker lost", withByte(t1, 1, 0x00)},
         {"zero lines", withByte(withByte(t1, 145, 0x00), 146, 0x00)},
         {"not a picture", Bytes{'h', 'e', 'l', 'l', 'o'}},
+        {"an SVG picture between the markers", svgBetweenMarkers()},
+        {"a picture too large to hold", withSize(t1, 8192, 8192)},
     };
     for (const auto& [name, bytes] : badFrames) {
         SCOPED_TRACE(name);

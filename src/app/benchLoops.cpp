@@ -1,0 +1,67 @@
+#include "app/benchLoops.h"
+
+#include <poll.h>
+
+#include <cerrno>
+#include <iostream>
+
+#include "app/receiverLoop.h"
+#include "display/Displayer.h"
+#include "link/Receiver.h"
+#include "link/StopSignal.h"
+#include "link/pause.h"
+
+namespace {
+// After every packet. pauseNanoseconds resumes the sleep with the time left after a signal, so
+// Ctrl-C's handler does not shorten it.
+constexpr long monitorPauseNanoseconds = 3'000'000L;
+}  // namespace
+
+bool waitForInput(int fd, const StopSignal* stop) {
+    if (stop == nullptr) {
+        return true;
+    }
+    pollfd waits[2] = {{fd, POLLIN, 0}, {stop->fd(), POLLIN, 0}};
+    while (::poll(waits, 2, -1) == -1) {
+        if (errno != EINTR) {
+            return true;  // the read will report what is wrong
+        }
+    }
+    return (waits[1].revents & POLLIN) == 0;
+}
+
+void readLoop(Receiver** receiver, char* path) {
+    Receiver& link = **receiver;
+    link.openStream(path);
+    // Only a stop while the device was missing leaves no descriptor to configure.
+    if (link.fd != -1) {
+        link.initSerial();
+    }
+    Packet packet{};
+    while (!quit) {
+        // readCdcData is a plain blocking read, and a silent head would keep Ctrl-C waiting in
+        // it for ever. So the monitor waits for the device and the stop together before each
+        // read: a stop ends it at once and never shows up as "Error in read".
+        if (!waitForInput(link.fd, link.stopSignal)) {
+            break;  // whoever requests the stop sets quit as well
+        }
+        link.readCdcData(&packet);
+        if (link.findStart(&packet) != -1) {
+            std::cout << "start" << std::endl;
+        } else if (link.findEnd(&packet) != -1) {
+            std::cout << "stop" << std::endl;
+        } else {
+            std::cout << "-";
+        }
+        pauseNanoseconds(monitorPauseNanoseconds);
+    }
+    link.closeStream();
+}
+
+void windowFlipThread(Displayer* displayer) {
+    displayer->flipThroughTextures();
+}
+
+void WrapperBufferToDisplay(Receiver** receiver) {
+    (*receiver)->bufferToDisplay(false);
+}

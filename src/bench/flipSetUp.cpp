@@ -1,0 +1,29 @@
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+
+#include "app/benchLoops.h"
+#include "app/receiverLoop.h"
+#include "app/stopOnSignals.h"
+#include "bench/benchSetUps.h"
+#include "display/Displayer.h"
+#include "link/StopSignal.h"
+
+int runFlip(const BenchCommand&) {
+    // Any video driver will do, also one that draws into memory: then Ctrl-C ends the flipping.
+    static Displayer displayer;
+    if (displayer.createWindow() != 0 || displayer.renderWindow() != 0) {
+        std::cerr << "bench flip: no window to flip the textures in (see the SDL error above)" << std::endl;
+        return 1;
+    }
+    StopSignal stop;
+    stopOnSignals(&quit, &stop);
+    // The flipper is the one converting thread; the window loop draws what it converts.
+    std::thread(windowFlipThread, &displayer).detach();
+    displayer.windowLoop(&quit);
+    // The flipper never returns and goes on using the display, so neither tearing the display
+    // down nor running the exit handlers under it is safe. Ending the process at once is.
+    std::cout.flush();
+    std::cerr.flush();
+    std::_Exit(0);
+}

@@ -1,0 +1,21 @@
+#include <string>
+
+#include "app/benchLoops.h"
+#include "app/receiverLoop.h"
+#include "app/stopOnSignals.h"
+#include "bench/benchSetUps.h"
+#include "link/Receiver.h"
+#include "link/StopSignal.h"
+
+int runMonitor(const BenchCommand& command) {
+    // As in main, the one Receiver lives for the whole run; the monitor hands nothing over.
+    static Receiver* receiver = new Receiver(nullptr);
+    StopSignal stop;
+    receiver->stopSignal = &stop;
+    // Ctrl-C sets quit and wakes the monitor's wait for the next packet (or for the device to
+    // appear); readLoop then closes the device and returns.
+    stopOnSignals(&quit, &stop);
+    std::string path = command.devicePath;
+    readLoop(&receiver, path.data());
+    return 0;
+}

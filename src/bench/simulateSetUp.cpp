@@ -1,0 +1,58 @@
+#include <atomic>
+#include <thread>
+
+#include "app/benchLoops.h"
+#include "app/receiverLoop.h"
+#include "app/stopOnSignals.h"
+#include "app/windowStartUp.h"
+#include "bench/benchSetUps.h"
+#include "display/Displayer.h"
+#include "link/Receiver.h"
+#include "link/StopSignal.h"
+
+namespace {
+// About the frame rate of the head. Unpaced, the simulated stream would print thousands of
+// distance lines a second and, with -s, fill the disk.
+constexpr long framePauseNanoseconds = 33'000'000L;
+
+// The worker's loop of the live viewer, paced.
+void simulatedReceiverLoop(Receiver** receiver, const StopSignal* stop, bool printRaw, bool saveImages) {
+    while (!quit) {
+        (*receiver)->fillBuffer(saveImages);
+        if (quit) {
+            return;
+        }
+        (*receiver)->bufferToDisplay(printRaw);
+        pauseUnlessStopped(framePauseNanoseconds, stop);
+    }
+}
+}  // namespace
+
+int runSimulate(const BenchCommand& command) {
+    Displayer displayer;
+    // As in main: one Receiver for the whole run, never destroyed. It opens no device: every
+    // stream read is a simulated one, and the simulated frames carry no distance trailer.
+    static Receiver* receiver = new Receiver(&displayer);
+    StopSignal stop;
+    receiver->stopSignal = &stop;
+    receiver->simulatedStream = true;
+
+    bool window = openWindow(displayer);
+    stopOnSignals(&quit, &stop);
+
+    // Start-up on the main thread as in main: the start-up picture, the first frame (t1) shown,
+    // then the worker receives t2, t1, ... through the real frame assembly.
+    receiver->initTextures();
+    receiver->fillBuffer(false);
+    WrapperBufferToDisplay(&receiver);
+    std::thread worker(simulatedReceiverLoop, &receiver, &stop, command.printRaw, command.saveImages);
+
+    if (window) {
+        displayer.windowLoop(&quit);
+    } else {
+        waitForStop(stop);
+    }
+    stop.request();
+    worker.join();
+    return 0;
+}

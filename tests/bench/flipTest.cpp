@@ -1,0 +1,137 @@
+// The texture flipper: in memory under the dummy driver, and as the bench flip set-up in a real
+// window on Xvfb.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "Child.h"
+#include "SdlFixture.h"
+#include "XWindow.h"
+#include "app/benchLoops.h"
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+template <typename Condition>
+bool eventually(Condition condition, std::chrono::seconds timeout = 5s) {
+    auto deadline = Clock::now() + timeout;
+    while (!condition()) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+std::size_t countOf(const std::string& text, const std::string& piece) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+    return count;
+}
+
+// Runs in a process of its own, since the flipper never ends: exits with 0 when the flipper
+// converted t2 before anything else and then shows t1 and t2 in turn, else says what it saw.
+[[noreturn]] void flipAndWatch() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    static Displayer display;
+    if (display.createWindow() != 0 || display.renderWindow() != 0) {
+        std::fprintf(stderr, "no window: %s\n", SDL_GetError());
+        std::_Exit(2);
+    }
+    // Holding the display lock stops the flipper at its first texture, its surface decoded.
+    std::unique_lock<std::mutex> lock(display.textureMutex);
+    std::thread(windowFlipThread, &display).detach();
+    if (!eventually([] { return display.conversionsWaiting.load() == 1; })) {
+        std::fprintf(stderr, "the flipper never converted\n");
+        std::_Exit(3);
+    }
+    bool nothingBefore = display.textureSlots == std::array<SDL_Texture*, 3>{};
+    bool t2First = display.surface != nullptr && showsBars(pictureOf(display.surface), t2Bars);
+    lock.unlock();
+
+    // Then the window shows both pictures in turn, as the render loop draws them.
+    bool sawT1 = false, sawT2 = false;
+    auto deadline = Clock::now() + 5s;
+    while (!(sawT1 && sawT2) && Clock::now() < deadline) {
+        // Like the render loop, step aside for a waiting conversion: the lock is not fair.
+        eventually([] { return display.conversionsWaiting.load() == 0; }, 1s);
+        std::lock_guard<std::mutex> drawing(display.textureMutex);
+        SDL_RenderClear(display.renderer);
+        SDL_RenderCopy(display.renderer, display.textureSlots[display.currentTextureIndex], nullptr, nullptr);
+        Picture picture;
+        SDL_GetRendererOutputSize(display.renderer, &picture.width, &picture.height);
+        picture.pixels.resize(static_cast<std::size_t>(picture.width * picture.height));
+        SDL_RenderReadPixels(display.renderer, nullptr, SDL_PIXELFORMAT_RGB888, picture.pixels.data(),
+                             picture.width * 4);
+        sawT1 = sawT1 || showsBars(picture, t1Bars);
+        sawT2 = sawT2 || showsBars(picture, t2Bars);
+    }
+    std::fprintf(stderr, "nothing before: %d, t2 first: %d, then t1: %d, t2: %d\n", nothingBefore, t2First,
+                 sawT1, sawT2);
+    std::_Exit(nothingBefore && t2First && sawT1 && sawT2 ? 0 : 1);
+}
+}  // namespace
+
+TEST(FlipThroughTextures, ConvertsT2FirstThenShowsBothInTurn) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(flipAndWatch(), ::testing::ExitedWithCode(0), "t2 first: 1");
+}
+
+TEST(BenchFlip, EndsWithStatusZeroWhenStopped) {
+    struct Case {
+        const char* name;
+        bool realWindow;  // on Xvfb, else in memory under the dummy driver
+        bool closeWindow; // else Ctrl-C
+    };
+    const Case cases[] = {
+        {"window closed", true, true},
+        {"Ctrl-C with the window up", true, false},
+        {"Ctrl-C without a display", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<XvfbServer> xvfb;
+        if (c.realWindow) {
+            if (!XvfbServer::installed()) GTEST_SKIP() << "Xvfb is not installed: no X server for a real window";
+            xvfb = std::make_unique<XvfbServer>();
+        }
+        Child flip({BENCH_BINARY, "flip"}, {},
+                   {{"SDL_VIDEODRIVER", c.realWindow ? std::nullopt : std::optional<std::string>("dummy")}});
+        if (c.realWindow) {
+            // Both pictures come up in turn on the screen.
+            bool sawT1 = false, sawT2 = false;
+            auto deadline = Clock::now() + 10s;
+            while (!(sawT1 && sawT2) && Clock::now() < deadline) {
+                std::optional<Picture> screen = XvfbServer::screenshot();
+                sawT1 = sawT1 || (screen && showsBars(*screen, t1Bars));
+                sawT2 = sawT2 || (screen && showsBars(*screen, t2Bars));
+            }
+            EXPECT_TRUE(sawT1 && sawT2) << "t1: " << sawT1 << ", t2: " << sawT2 << "\n" << flip.err();
+        } else {
+            std::this_thread::sleep_for(300ms);  // let it flip a while
+        }
+        if (c.closeWindow) {
+            auto deadline = Clock::now() + 5s;
+            while (!closeWindowNamed("Profilometer View") && Clock::now() < deadline) {
+                std::this_thread::sleep_for(20ms);
+            }
+        } else {
+            flip.signal(SIGINT);
+        }
+        EXPECT_EQ(flip.wait(5s), 0) << flip.err();
+        // Only the first two conversions find slots still empty, as at the viewer's start-up.
+        EXPECT_EQ(flip.err().find("Failed to load image"), std::string::npos) << flip.err();
+        EXPECT_LE(countOf(flip.err(), "Failed to create texture"), 2u) << flip.err();
+    }
+}
+
+TEST(BenchFlip, WithoutAnyWindowSaysSoAndEndsWithStatusOne) {
+    RunResult result = run({"/usr/bin/env", "SDL_VIDEODRIVER=nosuchdriver", BENCH_BINARY, "flip"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("bench flip: no window to flip the textures in"), std::string::npos) << result.err;
+}
