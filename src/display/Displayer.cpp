@@ -3,6 +3,8 @@
 #include <chrono>
 #include <thread>
 
+#include "display/latencyProbe.h"
+
 int Displayer::createWindow() {
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Failed to initialize SDL: %s", SDL_GetError());
@@ -47,6 +49,7 @@ int Displayer::textureFromSurface() {
         }
         textureSlots[target] = texture;
         currentTextureIndex = target;
+        probeTextureCurrent();
     }
     SDL_FreeSurface(surface);
     surface = nullptr;
@@ -99,6 +102,7 @@ int Displayer::windowLoop(std::atomic<bool>* quit) {
                 SDL_RenderCopy(renderer, texture, nullptr, nullptr);
             }
             SDL_RenderPresent(renderer);
+            probePresented();
         }
 
         if (*quit) {

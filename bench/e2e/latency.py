@@ -1,0 +1,68 @@
+"""Pairs each frame's last-byte write time with the moment it was shown, for latency.sh.
+
+The viewer's probe numbers its conversions; the four conversions of the start-up picture come
+before the first received frame, so conversion N shows frame N - 5 (0-based). A frame counts as
+presented at the first present of its conversion or of a later one. ffmpeg's k-th decoded frame
+on its pipe is the k-th frame written. The first 10 frames (start-up) are left out.
+"""
+import sys
+
+WARMUP = 10
+
+
+def read_numbers(path):
+    with open(path) as f:
+        return [int(line.split()[0]) for line in f if line.strip()]
+
+
+def percentile(values, p):
+    ordered = sorted(values)
+    if not ordered:
+        return float("nan")
+    index = min(len(ordered) - 1, max(0, int(round(p / 100.0 * (len(ordered) - 1)))))
+    return ordered[index]
+
+
+def summary(name, latencies_ns, written, shown):
+    ms = [v / 1e6 for v in latencies_ns]
+    print(f"{name} frames_written={written} frames_shown={shown} samples={len(ms)} "
+          f"p50_ms={percentile(ms, 50):.2f} p99_ms={percentile(ms, 99):.2f} max_ms={max(ms) if ms else float('nan'):.2f}")
+
+
+def viewer(out):
+    writes = read_numbers(f"{out}/lat_viewer.write")
+    current, presented = {}, []
+    with open(f"{out}/lat_viewer.probe") as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) == 4 and parts[0] == "latency-probe":
+                n, t = int(parts[2]), int(parts[3])
+                if parts[1] == "current":
+                    current[n] = t
+                else:
+                    presented.append((n, t))
+    first_frame = 5
+    to_current, to_present = [], []
+    j = 0
+    for k, written in enumerate(writes):
+        n = k + first_frame
+        while j < len(presented) and presented[j][0] < n:
+            j += 1
+        if k < WARMUP or n not in current or j >= len(presented):
+            continue
+        to_current.append(current[n] - written)
+        to_present.append(presented[j][1] - written)
+    shown = sum(1 for n in current if n >= first_frame)
+    summary("viewer_current", to_current, len(writes), shown)
+    summary("viewer_presented", to_present, len(writes), shown)
+
+
+def ffmpeg(out):
+    writes = read_numbers(f"{out}/lat_ffmpeg.write")
+    outs = read_numbers(f"{out}/lat_ffmpeg.out")
+    lat = [outs[k] - writes[k] for k in range(WARMUP, min(len(writes), len(outs)))]
+    summary("ffmpeg_pipe", lat, len(writes), len(outs))
+
+
+viewer(sys.argv[1])
+ffmpeg(sys.argv[1])

@@ -1,0 +1,106 @@
+"""Prints the table of scripts/bench from the results folder it names."""
+import json
+import re
+import sys
+
+out = sys.argv[1]
+
+
+def micro(name):
+    """Median real time per iteration, in the benchmark's own unit, by benchmark name."""
+    try:
+        data = json.load(open(f"{out}/{name}.json"))
+    except (OSError, ValueError):
+        return {}
+    rows = {}
+    for b in data["benchmarks"]:
+        if b.get("aggregate_name", "median") != "median" and b.get("run_type") == "aggregate":
+            continue
+        key = b.get("run_name", b["name"]).replace("_median", "")
+        rows[key] = b
+    return rows
+
+
+def fields(path):
+    rows = {}
+    try:
+        for line in open(path):
+            parts = line.split()
+            if parts:
+                rows[parts[0]] = dict(p.split("=", 1) for p in parts[1:] if "=" in p)
+    except OSError:
+        pass
+    return rows
+
+
+def fmt_time(b):
+    return f"{b['real_time']:.3g} {b['time_unit']}"
+
+
+print("| Benchmark | Figure |")
+print("|---|---|")
+for name in ("micro", "candidates", "window"):
+    for key, b in micro(name).items():
+        extra = []
+        if "bytes_per_second" in b:
+            extra.append(f"{b['bytes_per_second'] / 1e6:.1f} MB/s")
+        if b.get("label"):
+            extra.append(b["label"])
+        tag = "" if name == "micro" else f" ({name})"
+        print(f"| {key}{tag} | {fmt_time(b)}{' · ' + ', '.join(extra) if extra else ''} |")
+
+tp = fields(f"{out}/throughput.txt")
+print()
+print("| Reader of the same pty stream | Frames | fps | CPU s/frame (main / other threads) | Peak RSS |")
+print("|---|---|---|---|---|")
+count = None
+for name, label in (("viewer", "viewer (window on Xvfb)"), ("viewer_headless", "viewer without a display (receives, no decoding)"), ("ffmpeg_own", "ffmpeg -f mjpeg, own reads"),
+                    ("ffmpeg_64", "ffmpeg -blocksize 64"), ("cat_large", "cat (ceiling, large reads)"),
+                    ("dd_64", "dd bs=64 (ceiling, 64-byte reads)")):
+    r = tp.get(name)
+    if not r:
+        continue
+    seconds = float(r["seconds"])
+    frames_out = r.get("frames_out") or ""
+    count = count or int(frames_out or 0)
+    n = count or 1
+    fps = n / seconds
+    r["fps"] = fps
+    cpu = (float(r["cpu_main"]) + float(r["cpu_other"])) / n
+    print(f"| {label} | {frames_out or '-'} | {fps:.0f} | {cpu * 1e3:.2f} ms ({float(r['cpu_main']) / n * 1e3:.2f} / "
+          f"{float(r['cpu_other']) / n * 1e3:.2f}) | {int(r['peak_rss_kb']) / 1024:.0f} MiB |")
+try:
+    stamps = [int(x) for x in open(f"{out}/viewer.stamps") if x.strip()]
+    if len(stamps) > 1:
+        print(f"| viewer, from its distance lines | {len(stamps)} | "
+              f"{(len(stamps) - 1) / ((stamps[-1] - stamps[0]) / 1e9):.0f} | | |")
+except OSError:
+    pass
+if "viewer" in tp:
+    v = tp["viewer"]["fps"]
+    for name, label in (("ffmpeg_64", "viewer / ffmpeg -blocksize 64"), ("ffmpeg_own", "viewer / ffmpeg own reads"),
+                        ("dd_64", "viewer / dd bs=64"), ("cat_large", "viewer / cat")):
+        if name in tp:
+            print(f"| {label} | | {v / tp[name]['fps']:.2f} | | |")
+
+lat = fields(f"{out}/latency.txt")
+print()
+print("| Latency at 30 fps, last trailer byte written to ... | Frames shown / written | p50 | p99 | max |")
+print("|---|---|---|---|---|")
+for name, label in (("viewer_current", "viewer: texture current"), ("viewer_presented", "viewer: presented"),
+                    ("ffmpeg_pipe", "ffmpeg: decoded frame out on a pipe")):
+    r = lat.get(name)
+    if r:
+        print(f"| {label} | {r['frames_shown']} / {r['frames_written']} | {r['p50_ms']} ms | {r['p99_ms']} ms | {r['max_ms']} ms |")
+
+print()
+print("| Long run (in process, dummy driver) | RSS | descriptors | textures | open streams |")
+print("|---|---|---|---|---|")
+try:
+    for line in open(f"{out}/long_run.txt"):
+        m = re.match(r"long_run frames (\d+) rss_kb (\d+) fds (\d+) textures (\d+) open_streams (\d+) seconds ([\d.]+)", line)
+        if m:
+            f, rss, fds, tex, streams, sec = m.groups()
+            print(f"| after {f} frames ({sec} s) | {int(rss) / 1024:.1f} MiB | {fds} | {tex} | {streams} |")
+except OSError:
+    pass

@@ -1,0 +1,67 @@
+// A frame's way from its bytes to the current texture slot (vectorToTexture: decode, then
+// texture upload under the display lock), and one pass of the render loop, under SDL's dummy
+// video driver with the viewer's own renderer.
+#include <benchmark/benchmark.h>
+
+#include <mutex>
+
+#include "display/Displayer.h"
+#include "frames/testFrames.h"
+#include "support/sdlRenderer.h"
+#include "support/syntheticJpeg.h"
+
+namespace {
+
+Displayer& display() {
+    static Displayer shared;
+    static bool opened = openDummyDisplay(shared);
+    (void)opened;
+    return shared;
+}
+
+Bytes frameOfSize(int which) {
+    switch (which) {
+    case 0: return t1;
+    case 1: return syntheticJpeg(640, 480);
+    default: return syntheticJpeg(1920, 1080);
+    }
+}
+
+const char* sizeName(int which) { return which == 0 ? "t1_128x96" : which == 1 ? "640x480" : "1920x1080"; }
+
+void BM_VectorToTexture(benchmark::State& state) {
+    Displayer& shown = display();
+    if (shown.renderer == nullptr) {
+        state.SkipWithError("SDL cannot start");
+        return;
+    }
+    Bytes frame = frameOfSize(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        shown.vectorToTexture(&frame, false);
+    }
+    state.SetLabel(sizeName(static_cast<int>(state.range(0))));
+    state.counters["frame_bytes"] = static_cast<double>(frame.size());
+}
+BENCHMARK(BM_VectorToTexture)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// One pass of windowLoop's locked part: clear, draw the current slot stretched over the
+// 1920x1080 window, present. This is how long the render loop holds textureMutex.
+void BM_RenderPassLocked(benchmark::State& state) {
+    Displayer& shown = display();
+    if (shown.renderer == nullptr) {
+        state.SkipWithError("SDL cannot start");
+        return;
+    }
+    Bytes frame = frameOfSize(static_cast<int>(state.range(0)));
+    for (int i = 0; i < 3; ++i) shown.vectorToTexture(&frame, false);
+    for (auto _ : state) {
+        std::lock_guard<std::mutex> lock(shown.textureMutex);
+        SDL_RenderClear(shown.renderer);
+        SDL_RenderCopy(shown.renderer, shown.textureSlots[shown.currentTextureIndex], nullptr, nullptr);
+        SDL_RenderPresent(shown.renderer);
+    }
+    state.SetLabel(sizeName(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_RenderPassLocked)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
