@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     // the device is missing or before its first frame; the run then ends with status 0 too.
     receiver->openStream(settings->serialPort.c_str());
     std::thread worker;
+    std::atomic<bool> workerEnded{false};
     if (!quit) {
         receiver->initSerial();
         receiver->initTextures();
@@ -36,7 +37,11 @@ int main(int argc, char** argv) {
     }
     if (!quit) {
         receiver->bufferToDisplay(false);
-        worker = std::thread(receiverLoop, &receiver, &quit, settings->printRaw, settings->saveImages);
+        receiver->skipWaitAfterFullRead = true;
+        worker = std::thread([&] {
+            receiverLoop(&receiver, &quit, settings->printRaw, settings->saveImages);
+            workerEnded = true;
+        });
     }
 
     if (window) {
@@ -49,7 +54,7 @@ int main(int argc, char** argv) {
     // display or the receiver any more.
     stop.request();
     if (worker.joinable()) {
-        worker.join();
+        interruptUntilEnded(worker, workerEnded);
     }
     receiver->closeStream();
     return 0;

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "link/StopSignal.h"
 
@@ -30,6 +31,22 @@ void stopOnSignals(std::atomic<bool>* quit, const StopSignal* stop) {
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+}
+
+namespace {
+void onInterrupt(int) {}
+}  // namespace
+
+void interruptUntilEnded(std::thread& thread, const std::atomic<bool>& ended) {
+    struct sigaction action{};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGUSR1, &action, nullptr);
+    while (!ended.load()) {
+        pthread_kill(thread.native_handle(), SIGUSR1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    thread.join();
 }
 
 void waitForStop(const StopSignal& stop) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <thread>
 
 class StopSignal;
 
@@ -8,6 +9,11 @@ class StopSignal;
 // waiting for the device, for the first frame, in the window loop, or without a window.
 // Replaces the handlers SDL installs, which only queue a quit event that start-up never polls.
 void stopOnSignals(std::atomic<bool>* quit, const StopSignal* stop);
+
+// Once a stop is requested: interrupts whatever blocking call the thread is in with SIGUSR1
+// (whose handler is installed without SA_RESTART), again and again until `ended` is set, so a
+// read that began just before the stop cannot keep it waiting; then joins the thread.
+void interruptUntilEnded(std::thread& thread, const std::atomic<bool>& ended);
 
 // Blocks until a stop is requested.
 void waitForStop(const StopSignal& stop);

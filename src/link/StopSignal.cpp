@@ -20,6 +20,7 @@ StopSignal::StopSignal() : event_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
 
 void StopSignal::request() const {
     // Nobody reads the counter back, so the descriptor stays readable for every waiter.
+    requested_.store(true);
     std::uint64_t one = 1;
     int saved = errno;
     [[maybe_unused]] ssize_t ignored = ::write(event_.get(), &one, sizeof one);
@@ -27,8 +28,7 @@ void StopSignal::request() const {
 }
 
 bool StopSignal::requested() const {
-    pollfd probe{event_.get(), POLLIN, 0};
-    return ::poll(&probe, 1, 0) == 1;
+    return requested_.load();
 }
 
 bool pauseUnlessStopped(long nanoseconds, const StopSignal* stop) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "link/UniqueFd.h"
 
 // A request to stop that wakes every wait of the receiver: the device reads, the trailer read
@@ -16,7 +18,12 @@ public:
     int fd() const { return event_.get(); }
 
 private:
+    static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler may request a stop");
+
     UniqueFd event_;
+    // Set by request from any thread or a signal handler, read by requested: a test of the
+    // flag costs no system call, so the receiver may look at it before every read.
+    mutable std::atomic<bool> requested_{false};
 };
 
 // Waits for the interval, resumed after signals so that they do not shorten it. With a stop

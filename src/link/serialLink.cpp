@@ -55,7 +55,10 @@ long Receiver::readPacketBytes(Packet& packet) {
     ssize_t count = ::read(fd, packet.data(), packet.size());
     if (count == -1) {
         int error = errno;
-        std::cerr << "Error in read" << std::endl;
+        // A stop interrupts a pending read with a signal; that is no read error.
+        if (error != EINTR || !stopping()) {
+            std::cerr << "Error in read" << std::endl;
+        }
         errno = error;
     }
     return count;
@@ -90,10 +93,12 @@ Receiver::ReadResult Receiver::readStreamPacket(Packet& packet, std::size_t& len
         length = packet.size();
         return ReadResult::data;
     }
-    if (!waitForDevice()) {
+    bool skipWait = skipWaitAfterFullRead && lastReadFull;
+    if (skipWait ? stopping() : !waitForDevice()) {
         return ReadResult::stopped;
     }
     long count = readPacketBytes(packet);
+    lastReadFull = count == static_cast<long>(packet.size());
     if (count > 0) {
         length = static_cast<std::size_t>(count);
         return ReadResult::data;
@@ -102,7 +107,7 @@ Receiver::ReadResult Receiver::readStreamPacket(Packet& packet, std::size_t& len
     // up; an unplugged head also fails its reads with EIO, ENXIO or ENODEV. Only an interrupted
     // read is worth repeating on the same descriptor.
     if (count == -1 && (errno == EINTR || errno == EAGAIN)) {
-        return ReadResult::failed;
+        return stopping() ? ReadResult::stopped : ReadResult::failed;
     }
     std::cerr << "Lost CDC device (" << (count == 0 ? "end of file" : std::strerror(errno))
               << "), reopening " << devicePath << std::endl;
