@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "expected.h"
 #include "Child.h"
 #include "Pty.h"
 #include "TempDir.h"
@@ -21,8 +22,6 @@ const std::string usage =
     "Usage: sudo ./main -p <serial_port> [-r to print raw data] [-s to save images]\n"
     "Example: sudo ./main -p /dev/ttyACM0 -r -s\n";
 
-const Child::Environment withoutDisplay = {
-    {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}};
 const std::string noWindow =
     "No window: running without a display; frames are still received, Ctrl-C ends the viewer\n";
 

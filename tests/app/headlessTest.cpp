@@ -5,34 +5,18 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 
+#include "expected.h"
 #include "Child.h"
 #include "Pty.h"
 #include "TempDir.h"
-#include "display/rawDump.h"
 #include "headStream.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
-const Child::Environment withoutDisplay = {
-    {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}};
-
-std::string dumpOf(const Bytes& frame) {
-    std::ostringstream out;
-    rawDump(out, frame);
-    return out.str();
-}
-
-Bytes contentOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 std::size_t filesIn(const fs::path& dir) {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 }

@@ -8,14 +8,13 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <sstream>
 #include <thread>
 
+#include "expected.h"
 #include "Child.h"
 #include "SdlFixture.h"
 #include "TempDir.h"
 #include "XWindow.h"
-#include "display/rawDump.h"
 #include "frames/testFrames.h"
 
 using namespace std::chrono_literals;
@@ -31,17 +30,6 @@ constexpr auto promptEnd = 3s;
 #else
 constexpr auto promptEnd = 1s;
 #endif
-
-std::string dumpOf(const std::vector<unsigned char>& frame) {
-    std::ostringstream out;
-    rawDump(out, frame);
-    return out.str();
-}
-
-std::vector<unsigned char> contentOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 void writeFile(const fs::path& file, const std::vector<unsigned char>& bytes) {
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <thread>
 
+#include "expected.h"
 #include "Child.h"
 #include "TempDir.h"
 #include "bench/FrameCounter.h"
@@ -18,14 +19,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
-const Child::Environment withoutDisplay = {
-    {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}};
-
-Bytes contentOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 void writeFile(const fs::path& file, const Bytes& bytes) {
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));

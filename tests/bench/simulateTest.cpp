@@ -5,38 +5,20 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
-#include <sstream>
 #include <thread>
 
+#include "expected.h"
 #include "Child.h"
 #include "SdlFixture.h"
 #include "TempDir.h"
 #include "XWindow.h"
-#include "display/rawDump.h"
 #include "frames/testFrames.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-namespace {
-const Child::Environment withoutDisplay = {
-    {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}};
-
-std::string dumpOf(const std::vector<unsigned char>& frame) {
-    std::ostringstream out;
-    rawDump(out, frame);
-    return out.str();
-}
-
-std::vector<unsigned char> contentOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-}  // namespace
 
 TEST(BenchSimulate, AssemblesBothBuiltInFramesByteExact) {
     struct Case {

@@ -2,13 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
-#include <sstream>
 #include <thread>
 
+#include "expected.h"
 #include "CapturedStream.h"
 #include "Pty.h"
 #include "SdlFixture.h"
-#include "display/rawDump.h"
 #include "frames/testFrames.h"
 #include "headStream.h"
 #include "link/Receiver.h"
@@ -34,12 +33,6 @@ TEST(ReceiverConstruction, StartsEmptyWithTheStartUpFrame) {
 }
 
 namespace {
-std::string dumpOf(const Bytes& frame) {
-    std::ostringstream out;
-    rawDump(out, frame);
-    return out.str();
-}
-
 class HandOver : public DisplayTest {
 protected:
     void SetUp() override {

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <thread>
 
+#include "expected.h"
 #include "CapturedStream.h"
 #include "Pty.h"
 #include "TempDir.h"
@@ -26,11 +27,6 @@ TEST(ImageFileName, NumberDistanceAndSuffix) {
 }
 
 namespace {
-Bytes contentOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 std::vector<std::string> filesIn(const fs::path& dir) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
