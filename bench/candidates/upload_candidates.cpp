@@ -12,22 +12,6 @@
 
 namespace {
 
-Displayer& display() {
-    static Displayer shared;
-    static bool opened = openDummyDisplay(shared);
-    (void)opened;
-    return shared;
-}
-
-Bytes frameOfSize(int which) {
-    switch (which) {
-    case 0: return t1;
-    case 1: return syntheticJpeg(640, 480);
-    default: return syntheticJpeg(1920, 1080);
-    }
-}
-const char* sizeName(int which) { return which == 0 ? "t1_128x96" : which == 1 ? "640x480" : "1920x1080"; }
-
 // range(1) names the 32-bit format converted to: 0 ARGB8888 (with alpha, so the texture made
 // from it blends when drawn), 1 RGB888 (the window surface's format, what the viewer's textures
 // get from its 24-bit surfaces).
@@ -55,7 +39,7 @@ BENCHMARK(BM_DecodeOnly)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // What the viewer does now: a new texture straight from the 24-bit surface.
 void BM_UploadFrom24Bit(benchmark::State& state) {
-    Displayer& shown = display();
+    Displayer& shown = sharedDummyDisplay();
     Bytes frame = frameOfSize(static_cast<int>(state.range(0)));
     SDL_Surface* surface = decode(frame);
     for (auto _ : state) {
@@ -71,7 +55,7 @@ BENCHMARK(BM_UploadFrom24Bit)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosec
 // Converting to a 32-bit format first (outside any lock), then creating
 // the texture from that: conversion and upload together.
 void BM_ConvertTo32BitThenUpload(benchmark::State& state) {
-    Displayer& shown = display();
+    Displayer& shown = sharedDummyDisplay();
     Bytes frame = frameOfSize(static_cast<int>(state.range(0)));
     SDL_Surface* surface = decode(frame);
     for (auto _ : state) {
@@ -88,7 +72,7 @@ BENCHMARK(BM_ConvertTo32BitThenUpload)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(b
 
 // Only the part that would hold the display lock after converting outside it.
 void BM_UploadFrom32BitOnly(benchmark::State& state) {
-    Displayer& shown = display();
+    Displayer& shown = sharedDummyDisplay();
     Bytes frame = frameOfSize(static_cast<int>(state.range(0)));
     SDL_Surface* surface = decode(frame);
     SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, formatOf(state), 0);
@@ -120,7 +104,7 @@ BENCHMARK(BM_ConvertTo32BitOnly)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchma
 // The render pass of a 32-bit texture, for comparison with BM_RenderPassLocked (which draws
 // whatever vectorToTexture made).
 void BM_RenderPassOf32BitTexture(benchmark::State& state) {
-    Displayer& shown = display();
+    Displayer& shown = sharedDummyDisplay();
     Bytes frame = frameOfSize(static_cast<int>(state.range(0)));
     SDL_Surface* surface = decode(frame);
     SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, formatOf(state), 0);

@@ -12,25 +12,8 @@
 
 namespace {
 
-Displayer& display() {
-    static Displayer shared;
-    static bool opened = openDummyDisplay(shared);
-    (void)opened;
-    return shared;
-}
-
-Bytes frameOfSize(int which) {
-    switch (which) {
-    case 0: return t1;
-    case 1: return syntheticJpeg(640, 480);
-    default: return syntheticJpeg(1920, 1080);
-    }
-}
-
-const char* sizeName(int which) { return which == 0 ? "t1_128x96" : which == 1 ? "640x480" : "1920x1080"; }
-
 void BM_VectorToTexture(benchmark::State& state) {
-    Displayer& shown = display();
+    Displayer& shown = sharedDummyDisplay();
     if (shown.renderer == nullptr) {
         state.SkipWithError("SDL cannot start");
         return;
@@ -47,7 +30,7 @@ BENCHMARK(BM_VectorToTexture)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosec
 // One pass of windowLoop's locked part: clear, draw the current slot stretched over the
 // 1920x1080 window, present. This is how long the render loop holds textureMutex.
 void BM_RenderPassLocked(benchmark::State& state) {
-    Displayer& shown = display();
+    Displayer& shown = sharedDummyDisplay();
     if (shown.renderer == nullptr) {
         state.SkipWithError("SDL cannot start");
         return;
