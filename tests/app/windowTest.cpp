@@ -15,6 +15,7 @@
 #include "SdlFixture.h"
 #include "TempDir.h"
 #include "XWindow.h"
+#include "screenWatch.h"
 #include "frames/testFrames.h"
 
 using namespace std::chrono_literals;
@@ -68,17 +69,6 @@ protected:
         return std::make_unique<Child>(args, cwd(), Child::Environment{{"SDL_VIDEODRIVER", std::nullopt}});
     }
 
-    // Waits until the screen shows the bars; false if it never does within the time.
-    bool screenShows(const std::array<Rgb, 8>& bars, std::chrono::seconds timeout = 10s) {
-        auto deadline = Clock::now() + timeout;
-        while (Clock::now() < deadline) {
-            std::optional<Picture> screen = XvfbServer::screenshot();
-            if (screen && showsBars(*screen, bars)) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-
     // Closes the window as a user does; the viewer must then end with status 0 at once.
     void closeAndExpectPromptEnd(Child& viewer) {
         auto deadline = Clock::now() + 5s;
@@ -119,7 +109,7 @@ TEST_F(LiveWindow, SavesAndDumpsEveryWorkerFrame) {
         expected += " Distance: " + std::to_string(110 + 10 * i) + "  mm\n" + dumpOf(*sent[i]);
     }
     ASSERT_TRUE(viewer->waitForOut(expected, 15s)) << viewer->out() << viewer->err();
-    EXPECT_TRUE(screenShows(t1Bars)) << "the last frame is on show";
+    EXPECT_TRUE(screenHasShown({t1Bars})) << "the last frame is on show";
     closeAndExpectPromptEnd(*viewer);
     EXPECT_TRUE(viewer->out().ends_with("OPENED!\n" + expected));
     for (int i = 0; i < 4; ++i) {
@@ -152,7 +142,7 @@ TEST_F(LiveWindow, AHeadUnpluggedAndReplugged) {
     auto head = startHead({"--frames", frames("t1")});
     auto viewer = startViewer();
     ASSERT_TRUE(viewer->waitForOut(" Distance: 250  mm\n Distance: 250  mm\n", 10s)) << viewer->err();
-    EXPECT_TRUE(screenShows(t1Bars));
+    EXPECT_TRUE(screenHasShown({t1Bars}));
 
     head->signal(SIGTERM);  // the line goes away, and its link with it
     EXPECT_EQ(head->wait(5s), 0);
@@ -160,6 +150,6 @@ TEST_F(LiveWindow, AHeadUnpluggedAndReplugged) {
 
     auto replugged = startHead({"--frames", frames("t2"), "--distance", "333"});
     ASSERT_TRUE(viewer->waitForOut(" Distance: 333  mm\n", 10s)) << viewer->out() << viewer->err();
-    EXPECT_TRUE(screenShows(t2Bars));
+    EXPECT_TRUE(screenHasShown({t2Bars}));
     closeAndExpectPromptEnd(*viewer);
 }

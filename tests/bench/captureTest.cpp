@@ -9,6 +9,7 @@
 #include <iterator>
 #include <thread>
 
+#include "waiting.h"
 #include "expected.h"
 #include "Child.h"
 #include "TempDir.h"
@@ -24,15 +25,6 @@ void writeFile(const fs::path& file, const Bytes& bytes) {
                                                 static_cast<std::streamsize>(bytes.size()));
 }
 
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::seconds timeout = 10s) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 }  // namespace
 
 TEST(FrameCounter, CountsFramesAndCutsBeforeTheFrameAfterTheLimitAtEveryChunking) {
@@ -106,7 +98,7 @@ TEST(BenchCapture, ASessionReplayedThroughHeadsimGivesTheViewerTheSameFrames) {
         captureArgs.insert(captureArgs.end(), c.captureArgs.begin(), c.captureArgs.end());
         Child capture(captureArgs);
         if (c.stopWithCtrlC) {
-            ASSERT_TRUE(eventually([&] { return fs::exists(file) && fs::file_size(file) == session.size(); }));
+            ASSERT_TRUE(eventually([&] { return fs::exists(file) && fs::file_size(file) == session.size(); }, 10s));
             capture.signal(SIGINT);
         }
         ASSERT_EQ(capture.wait(10s), 0) << capture.err();
@@ -125,7 +117,7 @@ TEST(BenchCapture, ASessionReplayedThroughHeadsimGivesTheViewerTheSameFrames) {
         ASSERT_TRUE(replay.waitForOut("headsim: streaming on", 5s)) << replay.err();
         Child viewer({MAIN_BINARY, "-p", replayLink, "-s"}, dir.path() / "cwd", withoutDisplay);
         std::string lastSaved = std::to_string(c.frames - 2) + "_" + std::to_string(100 * c.frames) + "_mm.jpg";
-        EXPECT_TRUE(eventually([&] { return fs::exists(dir.path() / "cwd" / lastSaved); })) << viewer.out() << viewer.err();
+        EXPECT_TRUE(eventually([&] { return fs::exists(dir.path() / "cwd" / lastSaved); }, 10s)) << viewer.out() << viewer.err();
         viewer.signal(SIGINT);
         EXPECT_EQ(viewer.wait(5s), 0);
         for (int i = 1; i < c.frames; ++i) {

@@ -9,8 +9,10 @@
 #include <memory>
 #include <thread>
 
+#include "waiting.h"
 #include "Child.h"
 #include "SdlFixture.h"
+#include "screenWatch.h"
 #include "XWindow.h"
 #include "app/benchLoops.h"
 
@@ -18,22 +20,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::seconds timeout = 5s) {
-    auto deadline = Clock::now() + timeout;
-    while (!condition()) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
-
-std::size_t countOf(const std::string& text, const std::string& piece) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
-    return count;
-}
-
 // Runs in a process of its own, since the flipper never ends: exits with 0 when the flipper
 // converted t2 before anything else and then shows t1 and t2 in turn, else says what it saw.
 [[noreturn]] void flipAndWatch() {
@@ -46,7 +32,7 @@ std::size_t countOf(const std::string& text, const std::string& piece) {
     // Holding the display lock stops the flipper at its first texture, its surface decoded.
     std::unique_lock<std::mutex> lock(display.textureMutex);
     std::thread(windowFlipThread, &display).detach();
-    if (!eventually([] { return display.conversionsWaiting.load() == 1; })) {
+    if (!eventually([] { return display.conversionsWaiting.load() == 1; }, std::chrono::seconds(5), std::chrono::milliseconds(0))) {
         std::fprintf(stderr, "the flipper never converted\n");
         std::_Exit(3);
     }
@@ -59,7 +45,7 @@ std::size_t countOf(const std::string& text, const std::string& piece) {
     auto deadline = Clock::now() + 5s;
     while (!(sawT1 && sawT2) && Clock::now() < deadline) {
         // Like the render loop, step aside for a waiting conversion: the lock is not fair.
-        eventually([] { return display.conversionsWaiting.load() == 0; }, 1s);
+        eventually([] { return display.conversionsWaiting.load() == 0; }, 1s, std::chrono::milliseconds(0));
         std::lock_guard<std::mutex> drawing(display.textureMutex);
         SDL_RenderClear(display.renderer);
         SDL_RenderCopy(display.renderer, display.textureSlots[display.currentTextureIndex], nullptr, nullptr);
@@ -104,14 +90,7 @@ TEST(BenchFlip, EndsWithStatusZeroWhenStopped) {
                    {{"SDL_VIDEODRIVER", c.realWindow ? std::nullopt : std::optional<std::string>("dummy")}});
         if (c.realWindow) {
             // Both pictures come up in turn on the screen.
-            bool sawT1 = false, sawT2 = false;
-            auto deadline = Clock::now() + 10s;
-            while (!(sawT1 && sawT2) && Clock::now() < deadline) {
-                std::optional<Picture> screen = XvfbServer::screenshot();
-                sawT1 = sawT1 || (screen && showsBars(*screen, t1Bars));
-                sawT2 = sawT2 || (screen && showsBars(*screen, t2Bars));
-            }
-            EXPECT_TRUE(sawT1 && sawT2) << "t1: " << sawT1 << ", t2: " << sawT2 << "\n" << flip.err();
+            EXPECT_TRUE(screenHasShown({t1Bars, t2Bars})) << flip.err();
         } else {
             std::this_thread::sleep_for(300ms);  // let it flip a while
         }

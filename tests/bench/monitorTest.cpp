@@ -8,6 +8,7 @@
 #include <iostream>
 #include <thread>
 
+#include "waiting.h"
 #include "CapturedStream.h"
 #include "Child.h"
 #include "Pty.h"
@@ -34,16 +35,6 @@ const Bytes endsWithLead = packet({{63, 0xFF}});
 const Bytes beginsWithStartSecond = packet({{0, 0xD8}});
 const Bytes beginsWithEndSecond = packet({{0, 0xD9}});
 const Bytes endSecondThenLead = packet({{0, 0xD9}, {63, 0xFF}});
-
-template <typename Condition>
-bool eventually(Condition condition) {
-    auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 // readLoop on its own thread over its own pty, its standard output captured. The loop reads
 // the process-wide quit flag, so only one runs at a time.

@@ -12,6 +12,7 @@
 #include "expected.h"
 #include "Child.h"
 #include "SdlFixture.h"
+#include "screenWatch.h"
 #include "TempDir.h"
 #include "XWindow.h"
 #include "frames/testFrames.h"
@@ -65,15 +66,8 @@ TEST(BenchSimulate, TheWindowShowsBothFramesAndClosingItEndsTheRun) {
     if (!XvfbServer::installed()) GTEST_SKIP() << "Xvfb is not installed: no X server for a real window";
     XvfbServer xvfb;
     Child simulate({BENCH_BINARY, "simulate"}, {}, {{"SDL_VIDEODRIVER", std::nullopt}});
-    bool sawT1 = false, sawT2 = false;
-    auto deadline = Clock::now() + 10s;
-    while (!(sawT1 && sawT2) && Clock::now() < deadline) {
-        std::optional<Picture> screen = XvfbServer::screenshot();
-        sawT1 = sawT1 || (screen && showsBars(*screen, t1Bars));
-        sawT2 = sawT2 || (screen && showsBars(*screen, t2Bars));
-    }
-    EXPECT_TRUE(sawT1 && sawT2) << "t1: " << sawT1 << ", t2: " << sawT2 << "\n" << simulate.err();
-    deadline = Clock::now() + 5s;
+    EXPECT_TRUE(screenHasShown({t1Bars, t2Bars})) << simulate.err();
+    auto deadline = Clock::now() + 5s;
     while (!closeWindowNamed("Profilometer View") && Clock::now() < deadline) std::this_thread::sleep_for(20ms);
     EXPECT_EQ(simulate.wait(5s), 0) << simulate.err();
     EXPECT_EQ(simulate.err().find("Failed to load image"), std::string::npos) << simulate.err();

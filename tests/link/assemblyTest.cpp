@@ -10,6 +10,7 @@
 #include <random>
 #include <thread>
 
+#include "waiting.h"
 #include "CapturedStream.h"
 #include "Pty.h"
 #include "TempDir.h"
@@ -26,22 +27,6 @@ Bytes garbage(std::size_t size, unsigned seed, unsigned char last = 0x00) {
     for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(random() % 0xFF);
     if (size > 0 && last != 0x00) bytes.back() = last;
     return bytes;
-}
-
-std::size_t countOf(const std::string& text, const std::string& piece) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
-    return count;
-}
-
-template <typename Condition>
-bool eventually(Condition condition) {
-    auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
 }
 
 Bytes slice(const Bytes& bytes, std::size_t from, std::size_t to) {

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <thread>
 
+#include "waiting.h"
 #include "CapturedStream.h"
 #include "Pty.h"
 #include "TempDir.h"
@@ -21,12 +22,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-std::size_t countOf(const std::string& text, const std::string& piece) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
-    return count;
-}
-
 void ignoreSignal(int) {}
 
 // A handler without SA_RESTART, so that the signal interrupts sleeps and reads with EINTR.
