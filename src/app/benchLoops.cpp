@@ -1,8 +1,5 @@
 #include "app/benchLoops.h"
 
-#include <poll.h>
-
-#include <cerrno>
 #include <iostream>
 
 #include "app/receiverLoop.h"
@@ -16,19 +13,6 @@ namespace {
 // Ctrl-C's handler does not shorten it.
 constexpr long monitorPauseNanoseconds = 3'000'000L;
 }  // namespace
-
-bool waitForInput(int fd, const StopSignal* stop) {
-    if (stop == nullptr) {
-        return true;
-    }
-    pollfd waits[2] = {{fd, POLLIN, 0}, {stop->fd(), POLLIN, 0}};
-    while (::poll(waits, 2, -1) == -1) {
-        if (errno != EINTR) {
-            return true;  // the read will report what is wrong
-        }
-    }
-    return (waits[1].revents & POLLIN) == 0;
-}
 
 void readLoop(Receiver** receiver, char* path) {
     Receiver& link = **receiver;

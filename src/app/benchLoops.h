@@ -4,10 +4,6 @@ class Displayer;
 class Receiver;
 class StopSignal;
 
-// Waits until `fd` has bytes for a read, or has failed or hung up so that the read reports it.
-// False when the stop was requested first. Without a stop signal it returns at once.
-bool waitForInput(int fd, const StopSignal* stop);
-
 // The packet monitor: opens and configures the device at `path`, then, until quit is set, reads
 // one packet at a time and prints "start" (a start marker), "stop" (an end marker) or "-",
 // pausing 3 ms after each; then closes the device. Assembles no frame. While it runs it is the

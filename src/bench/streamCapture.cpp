@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/benchLoops.h"
 #include "bench/FrameCounter.h"
 #include "link/StopSignal.h"
 

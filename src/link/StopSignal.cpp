@@ -31,6 +31,19 @@ bool StopSignal::requested() const {
     return requested_.load();
 }
 
+bool waitForInput(int fd, const StopSignal* stop) {
+    if (stop == nullptr) {
+        return true;
+    }
+    pollfd waits[2] = {{fd, POLLIN, 0}, {stop->fd(), POLLIN, 0}};
+    while (::poll(waits, 2, -1) == -1) {
+        if (errno != EINTR) {
+            return true;  // the read itself will tell what is wrong
+        }
+    }
+    return (waits[1].revents & POLLIN) == 0;
+}
+
 bool pauseUnlessStopped(long nanoseconds, const StopSignal* stop) {
     if (stop == nullptr) {
         pauseNanoseconds(nanoseconds);

@@ -26,6 +26,10 @@ private:
     mutable std::atomic<bool> requested_{false};
 };
 
+// Waits until `fd` has bytes for a read, or has failed or hung up so that the read reports it.
+// False when the stop was requested first. Without a stop signal it returns at once.
+bool waitForInput(int fd, const StopSignal* stop);
+
 // Waits for the interval, resumed after signals so that they do not shorten it. With a stop
 // signal the wait also ends when a stop is requested; then the result is false.
 bool pauseUnlessStopped(long nanoseconds, const StopSignal* stop);

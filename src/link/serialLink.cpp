@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -71,16 +70,7 @@ int Receiver::readCdcData(Packet* packet) {
 // Waits until the device has bytes for a read, or has failed or hung up so that the read
 // reports it. False when a stop was requested first.
 bool Receiver::waitForDevice() {
-    if (stopSignal == nullptr) {
-        return true;
-    }
-    pollfd waits[2] = {{fd, POLLIN, 0}, {stopSignal->fd(), POLLIN, 0}};
-    while (::poll(waits, 2, -1) == -1) {
-        if (errno != EINTR) {
-            return true;  // the read itself will tell what is wrong
-        }
-    }
-    return (waits[1].revents & POLLIN) == 0;
+    return waitForInput(fd, stopSignal);
 }
 
 Receiver::ReadResult Receiver::readStreamPacket(Packet& packet, std::size_t& length) {
