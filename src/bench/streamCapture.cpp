@@ -8,24 +8,7 @@
 
 #include "bench/FrameCounter.h"
 #include "link/StopSignal.h"
-
-namespace {
-bool writeAll(int out, const unsigned char* bytes, std::size_t length, std::string& error) {
-    while (length > 0) {
-        ssize_t written = ::write(out, bytes, length);
-        if (written == -1 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            error = std::string("write to the capture file failed: ") + std::strerror(errno);
-            return false;
-        }
-        bytes += written;
-        length -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-}  // namespace
+#include "link/writeAll.h"
 
 CaptureResult captureStream(int device, int out, const StopSignal& stop, std::optional<long> frameLimit) {
     CaptureResult result;
@@ -43,7 +26,8 @@ CaptureResult captureStream(int device, int out, const StopSignal& stop, std::op
             break;
         }
         std::size_t kept = counter.take(buffer.data(), static_cast<std::size_t>(count));
-        if (!writeAll(out, buffer.data(), kept, result.error)) {
+        if (!writeAll(out, buffer.data(), kept)) {
+            result.error = std::string("write to the capture file failed: ") + std::strerror(errno);
             break;
         }
         result.bytes += kept;

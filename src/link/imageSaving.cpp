@@ -8,24 +8,7 @@
 #include "link/Receiver.h"
 #include "link/UniqueFd.h"
 #include "link/imageName.h"
-
-namespace {
-// Writes all of `size` bytes, going on after a short write. False with errno set on failure.
-bool writeAll(int fd, const unsigned char* bytes, std::size_t size) {
-    while (size > 0) {
-        ssize_t written = ::write(fd, bytes, size);
-        if (written == -1) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-}  // namespace
+#include "link/writeAll.h"
 
 // Saves the frame under its number and distance. False only when the file cannot be created:
 // then the frame is dropped. A file that was created but could not be written whole is reported
