@@ -49,6 +49,7 @@ int Displayer::textureFromSurface() {
         }
         textureSlots[target] = texture;
         currentTextureIndex = target;
+        conversionsMade.fetch_add(1);
         probeTextureCurrent();
     }
     SDL_FreeSurface(surface);
@@ -70,14 +71,26 @@ int Displayer::textureFromSurface() {
 // A mutex is not fair: it goes to whichever thread asks first, and this loop asks again straight
 // after every present. Without stepping aside, a conversion waiting on the worker could lose
 // that race pass after pass. The wait lasts only until the conversion has woken and taken the
-// lock; the loop's next lock then waits for that one upload. The deadline only keeps the window
-// alive should a waiting thread never reach the lock.
-void Displayer::letWaitingConversionIn() {
-    if (conversionsWaiting.load() == 0) {
+// lock; the loop's next lock then waits for that one upload.
+//
+// The loop also steps aside while a frame is being decoded, once the picture on show has been
+// presented: another pass would show nothing new, and a pass still running when the frame's
+// texture is ready holds that frame off the screen for up to a whole pass. A picture not yet
+// presented is always presented first, so conversions that follow one another without a pause
+// are each shown.
+//
+// The deadline only keeps the window alive should a frame take long to decode or a waiting
+// thread never reach the lock.
+void Displayer::letWaitingConversionIn(unsigned presentedConversions) {
+    auto mustWait = [&] {
+        return conversionsWaiting.load() > 0 ||
+               (framesOnTheirWay.load() > 0 && conversionsMade.load() == presentedConversions);
+    };
+    if (!mustWait()) {
         return;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-    while (conversionsWaiting.load() > 0 && std::chrono::steady_clock::now() < deadline) {
+    while (mustWait() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();
     }
 }
@@ -86,6 +99,8 @@ int Displayer::windowLoop(std::atomic<bool>* quit) {
     if (*quit) {
         return 0;
     }
+    // Nothing has been presented yet: one less than any count of conversions.
+    unsigned presentedConversions = conversionsMade.load() - 1;
     for (;;) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
@@ -94,9 +109,10 @@ int Displayer::windowLoop(std::atomic<bool>* quit) {
             }
         }
 
-        letWaitingConversionIn();
+        letWaitingConversionIn(presentedConversions);
         {
             std::lock_guard<std::mutex> lock(textureMutex);
+            presentedConversions = conversionsMade.load();
             SDL_RenderClear(renderer);
             if (SDL_Texture* texture = textureSlots[currentTextureIndex]) {
                 SDL_RenderCopy(renderer, texture, nullptr, nullptr);

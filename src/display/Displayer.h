@@ -71,7 +71,13 @@ public:
     // Number of conversions waiting for textureMutex. Raised and lowered by textureFromSurface
     // around taking the lock, read by the render loop before it takes the lock; atomic, no lock.
     std::atomic<int> conversionsWaiting{0};
+    // Number of frames between the start and the end of vectorToTexture. Raised and lowered by
+    // the converting thread, read by the render loop before it takes the lock; atomic, no lock.
+    std::atomic<int> framesOnTheirWay{0};
+    // Conversions made so far. Advanced by textureFromSurface under textureMutex, read by the
+    // render loop under the lock and before it takes the lock; atomic.
+    std::atomic<unsigned> conversionsMade{0};
 
 private:
-    void letWaitingConversionIn();
+    void letWaitingConversionIn(unsigned presentedConversions);
 };
