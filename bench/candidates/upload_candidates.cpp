@@ -3,7 +3,9 @@
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "display/Displayer.h"
 #include "frames/testFrames.h"
@@ -37,7 +39,28 @@ void BM_DecodeOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeOnly)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-// What the viewer does now: a new texture straight from the 24-bit surface.
+// The viewer's own decoding step (createImageSurface: decode, then the conversion to the
+// texture's format) of the 640x480 frame, right after a pause of range(0) ms. At the head's 30
+// frames per second the worker waits about 33 ms for each frame and then decodes it on caches
+// that the render loop has since filled, on a core that may have idled.
+void BM_DecodeAfterPause(benchmark::State& state) {
+    Displayer& shown = sharedDummyDisplay();
+    Bytes frame = frameOfSize(1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::milliseconds(state.range(0)));
+        state.ResumeTiming();
+        shown.imageFromVector(&frame, false);
+        shown.createImageSurface();
+        benchmark::DoNotOptimize(shown.surface);
+        SDL_FreeSurface(shown.surface);
+        shown.surface = nullptr;
+    }
+    state.SetLabel(std::string(sizeName(1)) + " after " + std::to_string(state.range(0)) + " ms");
+}
+BENCHMARK(BM_DecodeAfterPause)->Arg(0)->Arg(33)->Iterations(150)->Unit(benchmark::kMicrosecond);
+
+// What the viewer did first: a new texture straight from the 24-bit surface.
 void BM_UploadFrom24Bit(benchmark::State& state) {
     Displayer& shown = sharedDummyDisplay();
     Bytes frame = frameOfSize(static_cast<int>(state.range(0)));

@@ -1,7 +1,9 @@
 // One render pass (clear, the 640x480 frame stretched over the 1920x1080 window, present) in a
 // real window: run it under X (scripts/bench starts Xvfb). Set beside the viewer's pass:
 // SDL's framebuffer acceleration off, so that the software renderer presents with XShm
-// rather than through a hidden OpenGL texture; and textures in the window surface's format.
+// rather than through a hidden OpenGL texture; textures in the window surface's format; the
+// pass taken apart (clear and present without the copy, and the stretch alone); and a texture
+// already of the window's size, which the renderer copies without stretching.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
@@ -15,8 +17,9 @@ struct Window {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
 
-    // `framebufferAcceleration` empty leaves SDL's default, as the viewer does.
-    Window(const char* framebufferAcceleration, Uint32 textureFormat) {
+    // `framebufferAcceleration` empty leaves SDL's default. `width` x `height` is the size of
+    // the picture in the texture.
+    Window(const char* framebufferAcceleration, Uint32 textureFormat, int width = 640, int height = 480) {
         if (framebufferAcceleration != nullptr) {
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, framebufferAcceleration);
         } else {
@@ -27,7 +30,7 @@ struct Window {
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
         renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
         if (renderer == nullptr) return;
-        Bytes frame = syntheticJpeg(640, 480);
+        Bytes frame = syntheticJpeg(width, height);
         SDL_Surface* decoded = IMG_Load_RW(SDL_RWFromMem(frame.data(), static_cast<int>(frame.size())), 1);
         SDL_Surface* shown = textureFormat == 0 ? decoded : SDL_ConvertSurfaceFormat(decoded, textureFormat, 0);
         texture = SDL_CreateTextureFromSurface(renderer, shown);
@@ -41,33 +44,51 @@ struct Window {
     }
 };
 
-void pass(benchmark::State& state, const char* framebufferAcceleration, Uint32 textureFormat) {
+enum class Steps { all, clearAndPresent, copyOnly };
+
+void pass(benchmark::State& state, const char* framebufferAcceleration, Uint32 textureFormat,
+          Steps steps = Steps::all, int width = 640, int height = 480) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         state.SkipWithError(SDL_GetError());
         return;
     }
     {
-        Window shown(framebufferAcceleration, textureFormat);
+        Window shown(framebufferAcceleration, textureFormat, width, height);
         if (shown.texture == nullptr) {
             state.SkipWithError(SDL_GetError());
         } else {
             for (auto _ : state) {
-                SDL_RenderClear(shown.renderer);
-                SDL_RenderCopy(shown.renderer, shown.texture, nullptr, nullptr);
-                SDL_RenderPresent(shown.renderer);
+                if (steps != Steps::copyOnly) SDL_RenderClear(shown.renderer);
+                if (steps != Steps::clearAndPresent) SDL_RenderCopy(shown.renderer, shown.texture, nullptr, nullptr);
+                // The software renderer draws when it presents; the flush draws without presenting.
+                if (steps == Steps::copyOnly) {
+                    SDL_RenderFlush(shown.renderer);
+                } else {
+                    SDL_RenderPresent(shown.renderer);
+                }
             }
         }
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void BM_WindowPass_AsViewer(benchmark::State& state) { pass(state, nullptr, 0); }
-void BM_WindowPass_NoFramebufferAcceleration(benchmark::State& state) { pass(state, "0", 0); }
-void BM_WindowPass_NoFramebufferAcceleration_RGB888Texture(benchmark::State& state) {
-    pass(state, "0", SDL_PIXELFORMAT_RGB888);
+void BM_WindowPass_AsViewer(benchmark::State& state) { pass(state, "0", SDL_PIXELFORMAT_RGB888); }
+void BM_WindowPass_FramebufferAcceleration(benchmark::State& state) { pass(state, nullptr, 0); }
+void BM_WindowPass_24BitTexture(benchmark::State& state) { pass(state, "0", 0); }
+void BM_WindowPass_ClearAndPresentOnly(benchmark::State& state) {
+    pass(state, "0", SDL_PIXELFORMAT_RGB888, Steps::clearAndPresent);
+}
+void BM_WindowPass_StretchOnly(benchmark::State& state) {
+    pass(state, "0", SDL_PIXELFORMAT_RGB888, Steps::copyOnly);
+}
+void BM_WindowPass_WindowSizedTexture(benchmark::State& state) {
+    pass(state, "0", SDL_PIXELFORMAT_RGB888, Steps::all, 1920, 1080);
 }
 BENCHMARK(BM_WindowPass_AsViewer)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WindowPass_NoFramebufferAcceleration)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WindowPass_NoFramebufferAcceleration_RGB888Texture)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowPass_FramebufferAcceleration)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowPass_24BitTexture)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowPass_ClearAndPresentOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowPass_StretchOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowPass_WindowSizedTexture)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
