@@ -29,20 +29,36 @@ def summary(name, latencies_ns, written, shown):
           f"p50_ms={percentile(ms, 50):.2f} p99_ms={percentile(ms, 99):.2f} max_ms={max(ms) if ms else float('nan'):.2f}")
 
 
+# The stages of a frame's way, from the probe's stamps: (name, from, to); "written" is the
+# head's write of the frame's last trailer byte.
+STAGES = (
+    ("reading the rest of the frame and its trailer", "written", "decoding"),
+    ("decoding and converting", "decoding", "decoded"),
+    ("waiting for the lock", "decoded", "locked"),
+    ("texture upload", "locked", "current"),
+    ("until presented", "current", "presented"),
+)
+
+
 def viewer(out):
     writes = read_numbers(f"{out}/lat_viewer.write")
-    current, presented = {}, []
+    stamps, presented, passes = {}, [], []
     with open(f"{out}/lat_viewer.probe") as f:
         for line in f:
             parts = line.split()
-            if len(parts) == 4 and parts[0] == "latency-probe":
-                n, t = int(parts[2]), int(parts[3])
-                if parts[1] == "current":
-                    current[n] = t
-                else:
-                    presented.append((n, t))
+            if len(parts) != 4 or parts[0] != "latency-probe":
+                continue
+            kind, a, b = parts[1], int(parts[2]), int(parts[3])
+            if kind == "presented":
+                presented.append((a, b))
+            elif kind == "pass":
+                passes.append(b - a)
+            else:
+                stamps.setdefault(kind, {})[a] = b
+    current = stamps.get("current", {})
     first_frame = 5
     to_current, to_present = [], []
+    stages = {name: [] for name, _, _ in STAGES}
     j = 0
     for k, written in enumerate(writes):
         n = k + first_frame
@@ -52,9 +68,22 @@ def viewer(out):
             continue
         to_current.append(current[n] - written)
         to_present.append(presented[j][1] - written)
+        times = {"written": written, "presented": presented[j][1]}
+        times.update({kind: by_n[n] for kind, by_n in stamps.items() if n in by_n})
+        for name, start, end in STAGES:
+            if start in times and end in times:
+                stages[name].append(times[end] - times[start])
     shown = sum(1 for n in current if n >= first_frame)
     summary("viewer_current", to_current, len(writes), shown)
     summary("viewer_presented", to_present, len(writes), shown)
+    for name, values in stages.items():
+        if values:
+            ms = [v / 1e6 for v in values]
+            print(f"viewer_stage name={name.replace(' ', '_')} samples={len(ms)} "
+                  f"p50_ms={percentile(ms, 50):.2f} p99_ms={percentile(ms, 99):.2f}")
+    if passes:
+        ms = [v / 1e6 for v in passes]
+        print(f"viewer_pass samples={len(ms)} p50_ms={percentile(ms, 50):.2f} p99_ms={percentile(ms, 99):.2f}")
 
 
 def ffmpeg(out):

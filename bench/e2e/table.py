@@ -93,6 +93,21 @@ for name, label in (("viewer_current", "viewer: texture current"), ("viewer_pres
     if r:
         print(f"| {label} | {r['frames_shown']} / {r['frames_written']} | {r['p50_ms']} ms | {r['p99_ms']} ms | {r['max_ms']} ms |")
 
+try:
+    stage_rows = [dict(p.split("=", 1) for p in line.split()[1:] if "=" in p)
+                  for line in open(f"{out}/latency.txt") if line.startswith("viewer_stage ")]
+except OSError:
+    stage_rows = []
+if stage_rows:
+    print()
+    print("| Where the viewer's latency goes (probe build, 30 fps) | Frames | p50 | p99 |")
+    print("|---|---|---|---|")
+    for r in stage_rows:
+        print(f"| {r['name'].replace('_', ' ')} | {r['samples']} | {r['p50_ms']} ms | {r['p99_ms']} ms |")
+    r = lat.get("viewer_pass")
+    if r:
+        print(f"| one render pass, lock held (every pass) | {r['samples']} passes | {r['p50_ms']} ms | {r['p99_ms']} ms |")
+
 print()
 print("| Long run (in process, dummy driver) | RSS | descriptors | textures | open streams |")
 print("|---|---|---|---|---|")

@@ -41,6 +41,7 @@ int Displayer::textureFromSurface() {
         conversionsWaiting.fetch_add(1);
         std::lock_guard<std::mutex> lock(textureMutex);
         conversionsWaiting.fetch_sub(1);
+        probeFrameStage("locked");
 
         int target = (currentTextureIndex + 1) % 3;
         SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
@@ -112,6 +113,7 @@ int Displayer::windowLoop(std::atomic<bool>* quit) {
         letWaitingConversionIn(presentedConversions);
         {
             std::lock_guard<std::mutex> lock(textureMutex);
+            probePassBegins();
             presentedConversions = conversionsMade.load();
             SDL_RenderClear(renderer);
             if (SDL_Texture* texture = textureSlots[currentTextureIndex]) {

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "display/Displayer.h"
+#include "display/latencyProbe.h"
 #include "display/pictureSize.h"
 #include "display/rawDump.h"
 
@@ -80,8 +81,10 @@ int Displayer::vectorToTexture(std::vector<unsigned char>* frame, bool printRaw)
     // The render loop holds back its passes while the frame is on its way (see
     // letWaitingConversionIn).
     framesOnTheirWay.fetch_add(1);
+    probeFrameStage("decoding");
     imageFromVector(frame, printRaw);
     createImageSurface();
+    probeFrameStage("decoded");
     // Also after a failed decode: the next slot then becomes current while empty, so a bad
     // frame shows as the cleared window rather than leaving an older frame on screen.
     textureFromSurface();

@@ -6,12 +6,22 @@
 // Each writes one line on standard error with the CLOCK_MONOTONIC time in nanoseconds:
 //   "latency-probe current N T"    conversion N has just made its slot current
 //   "latency-probe presented N T"  the first present that showed conversion N
-// N counts every conversion, the start-up picture's four included. Both are called under
-// textureMutex, which guards the probe's counters too.
+// and, for the stages of that way:
+//   "latency-probe decoding N T"   vectorToTexture has taken up the frame of conversion N
+//   "latency-probe decoded N T"    its picture is decoded, in the texture's format
+//   "latency-probe locked N T"     its conversion holds textureMutex
+//   "latency-probe pass B E"       a render pass held textureMutex from B to E (every pass)
+// N counts every conversion, the start-up picture's four included. That count is written only
+// by the converting thread, under textureMutex, so that thread also reads it without the lock;
+// what the passes keep is the render loop's, under textureMutex.
 #ifdef VIEWER_LATENCY_PROBE
 void probeTextureCurrent();
 void probePresented();
+void probeFrameStage(const char* stage);  // converting thread
+void probePassBegins();                   // render loop, under textureMutex
 #else
 inline void probeTextureCurrent() {}
 inline void probePresented() {}
+inline void probeFrameStage(const char*) {}
+inline void probePassBegins() {}
 #endif
