@@ -5,6 +5,7 @@ before the first received frame, so conversion N shows frame N - 5 (0-based). A 
 presented at the first present of its conversion or of a later one. ffmpeg's k-th decoded frame
 on its pipe is the k-th frame written. The first 10 frames (start-up) are left out.
 """
+import bisect
 import sys
 
 WARMUP = 10
@@ -40,10 +41,10 @@ STAGES = (
 )
 
 
-def viewer(out):
-    writes = read_numbers(f"{out}/lat_viewer.write")
+def read_probe(path):
+    """The probe's stamps by kind and conversion, its presents, and its passes (begin, end)."""
     stamps, presented, passes = {}, [], []
-    with open(f"{out}/lat_viewer.probe") as f:
+    with open(path) as f:
         for line in f:
             parts = line.split()
             if len(parts) != 4 or parts[0] != "latency-probe":
@@ -52,9 +53,16 @@ def viewer(out):
             if kind == "presented":
                 presented.append((a, b))
             elif kind == "pass":
-                passes.append(b - a)
+                passes.append((a, b))
             else:
                 stamps.setdefault(kind, {})[a] = b
+    return stamps, presented, passes
+
+
+def viewer(out):
+    writes = read_numbers(f"{out}/lat_viewer.write")
+    stamps, presented, pass_spans = read_probe(f"{out}/lat_viewer.probe")
+    passes = [b - a for a, b in pass_spans]
     current = stamps.get("current", {})
     first_frame = 5
     to_current, to_present = [], []
@@ -86,6 +94,38 @@ def viewer(out):
         print(f"viewer_pass samples={len(ms)} p50_ms={percentile(ms, 50):.2f} p99_ms={percentile(ms, 99):.2f}")
 
 
+def flood(out):
+    """Per received frame under the flood: from one conversion's texture to the next one's."""
+    try:
+        stamps, _, pass_spans = read_probe(f"{out}/lat_flood.probe")
+    except OSError:
+        return
+    current = stamps.get("current", {})
+    starts = sorted(a for a, _ in pass_spans)
+    parts = {"reading the next frame": [], "decoding and converting": [], "waiting for the lock": [],
+             "texture upload": [], "whole cycle": [], "passes begun": []}
+    for n in sorted(current):
+        m = n + 1
+        if n < 5 + WARMUP or m not in current or any(m not in stamps.get(k, {}) for k in ("decoding", "decoded", "locked")):
+            continue
+        parts["reading the next frame"].append(stamps["decoding"][m] - current[n])
+        parts["decoding and converting"].append(stamps["decoded"][m] - stamps["decoding"][m])
+        parts["waiting for the lock"].append(stamps["locked"][m] - stamps["decoded"][m])
+        parts["texture upload"].append(current[m] - stamps["locked"][m])
+        parts["whole cycle"].append(current[m] - current[n])
+        parts["passes begun"].append(bisect.bisect(starts, current[m]) - bisect.bisect(starts, current[n]))
+    for name, values in parts.items():
+        if not values:
+            continue
+        if name == "passes begun":
+            print(f"flood_stage name={name.replace(' ', '_')} samples={len(values)} "
+                  f"p50={percentile(values, 50)} mean={sum(values) / len(values):.2f}")
+        else:
+            ms = [v / 1e6 for v in values]
+            print(f"flood_stage name={name.replace(' ', '_')} samples={len(ms)} "
+                  f"p50={percentile(ms, 50):.2f} mean={sum(ms) / len(ms):.2f}")
+
+
 def ffmpeg(out):
     writes = read_numbers(f"{out}/lat_ffmpeg.write")
     outs = read_numbers(f"{out}/lat_ffmpeg.out")
@@ -94,4 +134,5 @@ def ffmpeg(out):
 
 
 viewer(sys.argv[1])
+flood(sys.argv[1])
 ffmpeg(sys.argv[1])

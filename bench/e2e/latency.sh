@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Latency at the camera's rate: COUNT frames at 30 per second through a pty, from the write of
 # each frame's last trailer byte to (a) the viewer's probe build presenting that frame in a
-# window on Xvfb, (b) ffmpeg handing the decoded frame out on a pipe. Results in
-# $OUT/latency.txt.
+# window on Xvfb, (b) ffmpeg handing the decoded frame out on a pipe. Also the probe build's
+# stages under a flood. Results in $OUT/latency.txt.
 #   latency.sh PROBE_BUILD OUT FRAMES COUNT
 set -euo pipefail
 BUILD=$1 OUT=$2 FRAMES=$3 COUNT=$4
@@ -14,6 +14,15 @@ trap 'kill $XVFB_PID 2>/dev/null || true' EXIT
 start_head lat_viewer --frames "$FRAMES" --count "$COUNT" --fps 30 --chunk 4096 --settle 1.5 \
   --stamps "$OUT/lat_viewer.write"
 "$BUILD/main" -p "$PTY" >/dev/null 2>"$OUT/lat_viewer.probe" &
+viewer=$!
+wait "$HEAD_PID" || true
+sleep 0.3
+stop_pid "$viewer"
+
+# The same probe build under a flood (300 frames as fast as the pty takes them): where the
+# worker's time per frame goes when the stream never pauses.
+start_head lat_flood --frames "$FRAMES" --count 300 --fps 0 --chunk 4096 --settle 1.5
+"$BUILD/main" -p "$PTY" >/dev/null 2>"$OUT/lat_flood.probe" &
 viewer=$!
 wait "$HEAD_PID" || true
 sleep 0.3

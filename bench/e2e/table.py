@@ -108,6 +108,19 @@ if stage_rows:
     if r:
         print(f"| one render pass, lock held (every pass) | {r['samples']} passes | {r['p50_ms']} ms | {r['p99_ms']} ms |")
 
+try:
+    flood_rows = [dict(p.split("=", 1) for p in line.split()[1:] if "=" in p)
+                  for line in open(f"{out}/latency.txt") if line.startswith("flood_stage ")]
+except OSError:
+    flood_rows = []
+if flood_rows:
+    print()
+    print("| Per frame under a flood (probe build), from one texture to the next | Frames | p50 | mean |")
+    print("|---|---|---|---|")
+    for r in flood_rows:
+        unit = "" if r["name"] == "passes_begun" else " ms"
+        print(f"| {r['name'].replace('_', ' ')} | {r['samples']} | {r['p50']}{unit} | {r['mean']}{unit} |")
+
 print()
 print("| Long run (in process, dummy driver) | RSS | descriptors | textures | open streams |")
 print("|---|---|---|---|---|")
