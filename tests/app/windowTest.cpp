@@ -69,14 +69,17 @@ protected:
         return std::make_unique<Child>(args, cwd(), Child::Environment{{"SDL_VIDEODRIVER", std::nullopt}});
     }
 
-    // Closes the window as a user does; the viewer must then end with status 0 at once.
+    // Closes the window as a user does; the viewer must then end with status 0 at once, and
+    // the stop must not show up as a failed read. (An unplugged head may have failed a read
+    // earlier: that one is reported by design.)
     void closeAndExpectPromptEnd(Child& viewer) {
+        const std::size_t before = viewer.err().size();
         auto deadline = Clock::now() + 5s;
         while (!closeWindowNamed(title) && Clock::now() < deadline) std::this_thread::sleep_for(20ms);
         auto closed = Clock::now();
         EXPECT_EQ(viewer.wait(5s), 0) << viewer.err();
         EXPECT_LT(Clock::now() - closed, promptEnd) << "closing the window ends the viewer at once";
-        EXPECT_EQ(viewer.err().find("Error in read"), std::string::npos) << viewer.err();
+        EXPECT_EQ(viewer.err().find("Error in read", before), std::string::npos) << viewer.err();
     }
 
     TempDir dir;
