@@ -93,11 +93,16 @@ for name, label in (("viewer_current", "viewer: texture current"), ("viewer_pres
     if r:
         print(f"| {label} | {r['frames_shown']} / {r['frames_written']} | {r['p50_ms']} ms | {r['p99_ms']} ms | {r['max_ms']} ms |")
 
-try:
-    stage_rows = [dict(p.split("=", 1) for p in line.split()[1:] if "=" in p)
-                  for line in open(f"{out}/latency.txt") if line.startswith("viewer_stage ")]
-except OSError:
-    stage_rows = []
+def rows_named(path, first_word):
+    """Every line of PATH that starts with FIRST_WORD, as its key=value fields, in order."""
+    try:
+        return [dict(p.split("=", 1) for p in line.split()[1:] if "=" in p)
+                for line in open(path) if line.split()[:1] == [first_word]]
+    except OSError:
+        return []
+
+
+stage_rows = rows_named(f"{out}/latency.txt", "viewer_stage")
 if stage_rows:
     print()
     print("| Where the viewer's latency goes (probe build, 30 fps) | Frames | p50 | p99 |")
@@ -108,11 +113,7 @@ if stage_rows:
     if r:
         print(f"| one render pass, lock held (every pass) | {r['samples']} passes | {r['p50_ms']} ms | {r['p99_ms']} ms |")
 
-try:
-    flood_rows = [dict(p.split("=", 1) for p in line.split()[1:] if "=" in p)
-                  for line in open(f"{out}/latency.txt") if line.startswith("flood_stage ")]
-except OSError:
-    flood_rows = []
+flood_rows = rows_named(f"{out}/latency.txt", "flood_stage")
 if flood_rows:
     print()
     print("| Per frame under a flood (probe build), from one texture to the next | Frames | p50 | mean |")
