@@ -102,16 +102,18 @@ def flood(out):
         return
     current = stamps.get("current", {})
     starts = sorted(a for a, _ in pass_spans)
-    parts = {"reading the next frame": [], "decoding and converting": [], "waiting for the lock": [],
-             "texture upload": [], "whole cycle": [], "passes begun": []}
+    # The worker's own stages are the latency's, from taking up the frame to its slot current.
+    worker_stages = [stage for stage in STAGES if stage[1] in ("decoding", "decoded", "locked")]
+    parts = {"reading the next frame": [], **{name: [] for name, _, _ in worker_stages},
+             "whole cycle": [], "passes begun": []}
     for n in sorted(current):
         m = n + 1
         if n < 5 + WARMUP or m not in current or any(m not in stamps.get(k, {}) for k in ("decoding", "decoded", "locked")):
             continue
-        parts["reading the next frame"].append(stamps["decoding"][m] - current[n])
-        parts["decoding and converting"].append(stamps["decoded"][m] - stamps["decoding"][m])
-        parts["waiting for the lock"].append(stamps["locked"][m] - stamps["decoded"][m])
-        parts["texture upload"].append(current[m] - stamps["locked"][m])
+        times = {kind: by_n[m] for kind, by_n in stamps.items()}
+        parts["reading the next frame"].append(times["decoding"] - current[n])
+        for name, start, end in worker_stages:
+            parts[name].append(times[end] - times[start])
         parts["whole cycle"].append(current[m] - current[n])
         parts["passes begun"].append(bisect.bisect(starts, current[m]) - bisect.bisect(starts, current[n]))
     for name, values in parts.items():

@@ -41,7 +41,7 @@ int Displayer::textureFromSurface() {
         conversionsWaiting.fetch_add(1);
         std::lock_guard<std::mutex> lock(textureMutex);
         conversionsWaiting.fetch_sub(1);
-        probeFrameStage("locked");
+        probeFrameStage("locked", conversionsMade.load() + 1);
 
         int target = (currentTextureIndex + 1) % 3;
         SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
@@ -50,8 +50,7 @@ int Displayer::textureFromSurface() {
         }
         textureSlots[target] = texture;
         currentTextureIndex = target;
-        conversionsMade.fetch_add(1);
-        probeTextureCurrent();
+        probeTextureCurrent(conversionsMade.fetch_add(1) + 1);
     }
     SDL_FreeSurface(surface);
     surface = nullptr;
@@ -114,13 +113,15 @@ int Displayer::windowLoop(std::atomic<bool>* quit) {
         {
             std::lock_guard<std::mutex> lock(textureMutex);
             probePassBegins();
-            presentedConversions = conversionsMade.load();
+            const unsigned shown = conversionsMade.load();
+            const bool firstShowing = shown != presentedConversions;
+            presentedConversions = shown;
             SDL_RenderClear(renderer);
             if (SDL_Texture* texture = textureSlots[currentTextureIndex]) {
                 SDL_RenderCopy(renderer, texture, nullptr, nullptr);
             }
             SDL_RenderPresent(renderer);
-            probePresented();
+            probePresented(shown, firstShowing);
         }
 
         if (*quit) {

@@ -81,10 +81,10 @@ int Displayer::vectorToTexture(std::vector<unsigned char>* frame, bool printRaw)
     // The render loop holds back its passes while the frame is on its way (see
     // letWaitingConversionIn).
     framesOnTheirWay.fetch_add(1);
-    probeFrameStage("decoding");
+    probeFrameStage("decoding", conversionsMade.load() + 1);
     imageFromVector(frame, printRaw);
     createImageSurface();
-    probeFrameStage("decoded");
+    probeFrameStage("decoded", conversionsMade.load() + 1);
     // Also after a failed decode: the next slot then becomes current while empty, so a bad
     // frame shows as the cleared window rather than leaving an older frame on screen.
     textureFromSurface();

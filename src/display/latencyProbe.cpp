@@ -6,11 +6,7 @@
 #include <cstdio>
 
 namespace {
-// Conversions made current so far (written by the converting thread under textureMutex), the
-// last one that a present showed, and when the pass in progress took the lock (both written
-// by the render loop under textureMutex).
-long conversions = 0;
-long lastPresented = 0;
+// When the pass in progress took the lock. Written and read by the render loop only.
 long long passBegan = 0;
 
 long long now() {
@@ -29,24 +25,21 @@ void emit(const char* what, long long first, long long second) {
 }
 }  // namespace
 
-void probeTextureCurrent() {
-    ++conversions;
-    emit("current", conversions, now());
+void probeTextureCurrent(unsigned conversion) {
+    emit("current", conversion, now());
 }
 
-void probeFrameStage(const char* stage) {
-    emit(stage, conversions + 1, now());
+void probeFrameStage(const char* stage, unsigned conversion) {
+    emit(stage, conversion, now());
 }
 
 void probePassBegins() {
     passBegan = now();
 }
 
-void probePresented() {
+void probePresented(unsigned shown, bool firstShowing) {
     emit("pass", passBegan, now());
-    if (conversions == lastPresented) {
-        return;
+    if (firstShowing) {
+        emit("presented", shown, now());
     }
-    lastPresented = conversions;
-    emit("presented", conversions, now());
 }
