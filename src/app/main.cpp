@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     receiver->stopSignal = &stop;
 
     bool window = openWindow(displayer);
-    stopOnSignals(&quit, &stop);
+    StopOnSignals signals(&quit, &stop);
 
     // Start-up on the main thread alone. A stop (Ctrl-C, SIGTERM) may come at any step, while
     // the device is missing or before its first frame; the run then ends with status 0 too.

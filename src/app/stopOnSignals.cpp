@@ -9,8 +9,7 @@
 #include "link/StopSignal.h"
 
 namespace {
-// Read by the handler, which may run on any thread at any time; written once before the
-// handlers are installed.
+// Read by the handler and the signal thread; written once before either can run.
 std::atomic<bool>* quitFlag = nullptr;
 const StopSignal* stopRequest = nullptr;
 
@@ -22,15 +21,39 @@ void onStopSignal(int) {
 }
 }  // namespace
 
-void stopOnSignals(std::atomic<bool>* quit, const StopSignal* stop) {
+StopOnSignals::StopOnSignals(std::atomic<bool>* quit, const StopSignal* stop) {
     quitFlag = quit;
     stopRequest = stop;
+    // The stop signals are taken synchronously, with sigwait: blocked here, they stay blocked in
+    // every thread started from now on. A handler may run long after its signal arrived under a
+    // runtime that defers handlers, ThreadSanitizer's among them, and a thread already asleep in
+    // poll then never sees the stop.
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+    waiter_ = std::thread([this, stops] {
+        int number = 0;
+        while (sigwait(&stops, &number) == 0 && !ending_.load()) {
+            onStopSignal(number);
+        }
+    });
+
+    // A thread that a library started before this still takes them through the handler.
     struct sigaction action{};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+}
+
+StopOnSignals::~StopOnSignals() {
+    // The signal only wakes the waiting thread, which has it blocked like every other one.
+    ending_.store(true);
+    pthread_kill(waiter_.native_handle(), SIGTERM);
+    waiter_.join();
 }
 
 namespace {

@@ -5,10 +5,23 @@
 
 class StopSignal;
 
-// From now on SIGINT and SIGTERM set *quit and request the stop, in every phase of the run:
-// waiting for the device, for the first frame, in the window loop, or without a window.
-// Replaces the handlers SDL installs, which only queue a quit event that start-up never polls.
-void stopOnSignals(std::atomic<bool>* quit, const StopSignal* stop);
+// While it lives, SIGINT and SIGTERM set *quit and request the stop, in every phase of the run:
+// waiting for the device, for the first frame, in the window loop, or without a window. A
+// thread of its own waits for them; create this before starting other threads, which then
+// leave the two signals to it, and let it end before `stop` does. Replaces the handlers SDL
+// installs, which only queue a quit event that start-up never polls.
+class StopOnSignals {
+public:
+    StopOnSignals(std::atomic<bool>* quit, const StopSignal* stop);
+    ~StopOnSignals();
+    StopOnSignals(const StopOnSignals&) = delete;
+    StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+private:
+    // Set by the destructor before it wakes the waiting thread, read by that thread; atomic.
+    std::atomic<bool> ending_{false};
+    std::thread waiter_;
+};
 
 // Once a stop is requested: interrupts whatever blocking call the thread is in with SIGUSR1
 // (whose handler is installed without SA_RESTART), again and again until `ended` is set, so a

@@ -23,7 +23,7 @@ int runCapture(const BenchCommand& command) {
     static Receiver* receiver = new Receiver(nullptr);
     StopSignal stop;
     receiver->stopSignal = &stop;
-    stopOnSignals(&quit, &stop);
+    StopOnSignals signals(&quit, &stop);
 
     // The device is opened and configured as the viewer does it, so the bytes are the ones
     // the viewer would read.

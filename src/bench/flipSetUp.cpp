@@ -17,7 +17,7 @@ int runFlip(const BenchCommand&) {
         return 1;
     }
     StopSignal stop;
-    stopOnSignals(&quit, &stop);
+    StopOnSignals signals(&quit, &stop);
     // The flipper is the one converting thread; the window loop draws what it converts.
     std::thread(windowFlipThread, &displayer).detach();
     displayer.windowLoop(&quit);

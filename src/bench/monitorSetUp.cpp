@@ -14,7 +14,7 @@ int runMonitor(const BenchCommand& command) {
     receiver->stopSignal = &stop;
     // Ctrl-C sets quit and wakes the monitor's wait for the next packet (or for the device to
     // appear); readLoop then closes the device and returns.
-    stopOnSignals(&quit, &stop);
+    StopOnSignals signals(&quit, &stop);
     std::string path = command.devicePath;
     readLoop(&receiver, path.data());
     return 0;

@@ -38,7 +38,7 @@ int runSimulate(const BenchCommand& command) {
     receiver->simulatedStream = true;
 
     bool window = openWindow(displayer);
-    stopOnSignals(&quit, &stop);
+    StopOnSignals signals(&quit, &stop);
 
     // Start-up on the main thread as in main: the start-up picture, the first frame (t1) shown,
     // then the worker receives t2, t1, ... through the real frame assembly.
