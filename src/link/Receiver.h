@@ -11,6 +11,7 @@
 #include "link/FrameAssembler.h"
 #include "link/Packet.h"
 #include "link/StopSignal.h"
+#include "link/trailer.h"
 
 class Displayer;
 
@@ -75,6 +76,19 @@ public:
     Displayer* displayer;
     // Last distance read, in millimetres.
     int distance = 0;
+    // Set by every getDistance: true when this frame's own trailer gave an accepted record and
+    // `distance` is its value, false when `distance` holds the value of an earlier frame (no
+    // record followed by another came before the window ended, or the stream is simulated).
+    // Written and read by the thread that assembles frames.
+    bool distanceFresh = false;
+    // Bytes taken from the device but not yet used: first the bytes behind a frame's end
+    // marker, for its trailer window; after that the beginning of the next frame's search.
+    // Consumed before the next device read; emptied when the device is lost. Thread that
+    // assembles frames only.
+    std::vector<unsigned char> carryOver;
+    // How long the line may stay quiet behind a frame before its trailer window ends with what
+    // has arrived (trailerQuietMilliseconds). Set only before frames are received.
+    int trailerQuietMs = trailerQuietMilliseconds;
     // 1 when the last bytes searched ended with 0xFF and completed no marker.
     int markerPending = 0;
     // Position in the simulated stream of the next byte simulateRead serves; 0 to 1023.
@@ -106,10 +120,12 @@ private:
 
     bool waitForDevice();
     bool stopping() const { return stopSignal != nullptr && stopSignal->requested(); }
-    long readPacketBytes(Packet& packet);
-    ReadResult readStreamPacket(Packet& packet, std::size_t& length);
+    long readPacketBytes(Packet& packet, std::size_t limit = packetSize);
+    ReadResult readStreamPacket(Packet& packet, std::size_t& length, std::size_t limit = packetSize);
     void reopenStream();
     bool assembleFrame(FrameAssembler& assembler);
+    FrameAssembler::Step takeCarryOver(FrameAssembler& assembler);
+    bool fillTrailerWindow(TrailerCollector& collector);
     bool saveFrame(const std::vector<unsigned char>& frame);
     void publishFrame(const std::vector<unsigned char>& frame);
 };

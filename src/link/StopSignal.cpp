@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -42,6 +43,25 @@ bool waitForInput(int fd, const StopSignal* stop) {
         }
     }
     return (waits[1].revents & POLLIN) == 0;
+}
+
+InputWait waitForInputWithin(int fd, const StopSignal* stop, int milliseconds) {
+    pollfd waits[2] = {{fd, POLLIN, 0}, {stop != nullptr ? stop->fd() : -1, POLLIN, 0}};
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        int ready = ::poll(waits, 2, static_cast<int>(std::max<long long>(left, 0)));
+        if (ready == 0) {
+            return InputWait::quiet;
+        }
+        if (ready > 0) {
+            return (waits[1].revents & POLLIN) != 0 ? InputWait::stopped : InputWait::ready;
+        }
+        if (errno != EINTR) {
+            return InputWait::ready;  // the read itself will tell what is wrong
+        }
+    }
 }
 
 bool pauseUnlessStopped(long nanoseconds, const StopSignal* stop) {

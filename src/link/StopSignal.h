@@ -30,6 +30,12 @@ private:
 // False when the stop was requested first. Without a stop signal it returns at once.
 bool waitForInput(int fd, const StopSignal* stop);
 
+enum class InputWait { ready, quiet, stopped };
+
+// The same wait, ended after `milliseconds` without input (quiet). Without a stop signal it
+// watches the device alone.
+InputWait waitForInputWithin(int fd, const StopSignal* stop, int milliseconds);
+
 // Waits for the interval, resumed after signals so that they do not shorten it. With a stop
 // signal the wait also ends when a stop is requested; then the result is false.
 bool pauseUnlessStopped(long nanoseconds, const StopSignal* stop);

@@ -4,11 +4,44 @@
 #include <cstddef>
 
 // After each frame the head sends its distance as a run of 4-byte records FF 69 H L, distance
-// H * 256 + L in millimetres. The receiver looks at them through one read of up to 12 bytes.
+// H * 256 + L in millimetres. The receiver looks at the first 12 bytes behind the end marker.
 inline constexpr std::size_t trailerWindowSize = 12;
 using TrailerWindow = std::array<unsigned char, trailerWindowSize>;
+
+// How long the line may stay quiet behind a frame before its trailer window ends with what has
+// arrived. A full-speed USB head hands over a packet at least every millisecond while it sends,
+// so a pause of 5 ms means it has finished; a head that sends a short trailer, or none, then
+// has its frame published at once instead of when the next frame comes.
+inline constexpr int trailerQuietMilliseconds = 5;
 
 // The distance of the last record in the window that the FF 69 of a further record follows,
 // or `previous` when no record is followed so. A record with nothing behind it may have been
 // cut short by the read, so it is never taken.
 int distanceFromWindow(const TrailerWindow& window, int previous);
+
+// Fills the trailer window from the bytes behind a frame's end marker, from as many reads as it
+// takes. Pure: it does no I/O. The window ends once it is full, where the next frame's start
+// marker FF D8 begins, or when the caller ends it (the line went quiet, the head went away).
+// The bytes it does not use begin the next frame's search.
+class TrailerCollector {
+public:
+    // Takes bytes into the window until it ends; returns how many it used.
+    std::size_t take(const unsigned char* bytes, std::size_t length);
+    // Ends the window with what it holds.
+    void end();
+
+    bool ended() const { return ended_; }
+    std::size_t missing() const { return trailerWindowSize - filled_; }
+    // The window, zero behind the bytes it holds.
+    const TrailerWindow& window() const { return window_; }
+    // The window's last byte was FF and left it when it ended: it goes ahead of the unused
+    // bytes into the next frame's search, where it may begin a start marker. As the window's
+    // last byte it could be part of no accepted record.
+    bool leadCarried() const { return leadCarried_; }
+
+private:
+    TrailerWindow window_{};
+    std::size_t filled_ = 0;
+    bool ended_ = false;
+    bool leadCarried_ = false;
+};
