@@ -80,6 +80,8 @@ std::size_t FrameAssembler::feed(const unsigned char* bytes, std::size_t length)
         }
         if (frame_.size() > maxFrameBytes) {
             drop(DropReason::tooLong, frame_.size());
+            // Its last FF may begin the next frame's start marker.
+            pending_ = frame_.back() == markerLead ? 1 : 0;
             frame_.clear();
             state_ = State::seeking;
         }

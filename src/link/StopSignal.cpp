@@ -56,7 +56,11 @@ InputWait waitForInputWithin(int fd, const StopSignal* stop, int milliseconds) {
             return InputWait::quiet;
         }
         if (ready > 0) {
-            return (waits[1].revents & POLLIN) != 0 ? InputWait::stopped : InputWait::ready;
+            if ((waits[1].revents & POLLIN) != 0) {
+                return InputWait::stopped;
+            }
+            bool gone = (waits[0].revents & POLLIN) == 0 && (waits[0].revents & (POLLHUP | POLLERR)) != 0;
+            return gone ? InputWait::hungUp : InputWait::ready;
         }
         if (errno != EINTR) {
             return InputWait::ready;  // the read itself will tell what is wrong

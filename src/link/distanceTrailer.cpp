@@ -20,6 +20,12 @@ bool Receiver::fillTrailerWindow(TrailerCollector& collector) {
             collector.end();
             break;
         }
+        if (wait == InputWait::hungUp) {
+            // The head went away right behind its frame: the frame goes on with the distance
+            // its window gave so far, and the next read of the stream reopens the device.
+            collector.end();
+            return true;
+        }
         std::size_t length = 0;
         ReadResult result = readStreamPacket(packet, length, collector.missing());
         if (result == ReadResult::stopped) {
@@ -29,9 +35,12 @@ bool Receiver::fillTrailerWindow(TrailerCollector& collector) {
             // The distance line follows on the same line and shows what the window holds.
             std::cout << "ERROR IN READ!!! ";
         }
+        if (result == ReadResult::deviceLost) {
+            carryOver.clear();
+        }
         if (result != ReadResult::data) {
             // The head went away (and is open again) or the read failed: the frame keeps the
-            // distance its window gave so far.
+            // distance its window gave so far; what was read of the old stream is of no use.
             collector.end();
             return true;
         }
