@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -45,6 +46,18 @@ bool waitForInput(int fd, const StopSignal* stop) {
     return (waits[1].revents & POLLIN) == 0;
 }
 
+namespace {
+// A hung-up terminal reports itself readable as well, so only the count of bytes still queued
+// tells a last read from a hang-up.
+bool hungUp(int fd, short events) {
+    if ((events & (POLLHUP | POLLERR)) == 0) {
+        return false;
+    }
+    int queued = 0;
+    return ::ioctl(fd, FIONREAD, &queued) != 0 || queued == 0;
+}
+}  // namespace
+
 InputWait waitForInputWithin(int fd, const StopSignal* stop, int milliseconds) {
     pollfd waits[2] = {{fd, POLLIN, 0}, {stop != nullptr ? stop->fd() : -1, POLLIN, 0}};
     using Clock = std::chrono::steady_clock;
@@ -59,8 +72,7 @@ InputWait waitForInputWithin(int fd, const StopSignal* stop, int milliseconds) {
             if ((waits[1].revents & POLLIN) != 0) {
                 return InputWait::stopped;
             }
-            bool gone = (waits[0].revents & POLLIN) == 0 && (waits[0].revents & (POLLHUP | POLLERR)) != 0;
-            return gone ? InputWait::hungUp : InputWait::ready;
+            return hungUp(fd, waits[0].revents) ? InputWait::hungUp : InputWait::ready;
         }
         if (errno != EINTR) {
             return InputWait::ready;  // the read itself will tell what is wrong
