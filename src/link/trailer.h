@@ -10,9 +10,11 @@ using TrailerWindow = std::array<unsigned char, trailerWindowSize>;
 
 // How long the line may stay quiet behind a frame before its trailer window ends with what has
 // arrived. A full-speed USB head hands over a packet at least every millisecond while it sends,
-// so a pause of 5 ms means it has finished; a head that sends a short trailer, or none, then
-// has its frame published at once instead of when the next frame comes.
-inline constexpr int trailerQuietMilliseconds = 5;
+// so a longer pause means it has finished. 20 ms leaves room for a busy desktop that is late to
+// pass the bytes on (5 ms cut trailers short under a load of twice the cores), and is still
+// well under the 33 ms between two frames at 30 per second: a head that sends a short trailer,
+// or none, has its frame published before its next frame begins.
+inline constexpr int trailerQuietMilliseconds = 20;
 
 // The distance of the last record in the window that the FF 69 of a further record follows,
 // or `previous` when no record is followed so. A record with nothing behind it may have been
