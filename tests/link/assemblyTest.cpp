@@ -35,6 +35,17 @@ Bytes slice(const Bytes& bytes, std::size_t from, std::size_t to) {
     return Bytes(bytes.begin() + from, bytes.begin() + to);
 }
 
+// A head on a pty of its own and a receiver that has opened it.
+struct OpenedHead {
+    OpenedHead() {
+        receiver.openStream(head.slavePath().c_str());
+        receiver.initSerial();
+    }
+    ~OpenedHead() { receiver.closeStream(); }
+    Pty head;
+    Receiver receiver{nullptr};
+};
+
 class Assembly : public ::testing::Test {
 protected:
     void SetUp() override { open(pty.slavePath()); }
@@ -52,6 +63,30 @@ protected:
 
     void TearDown() override { receiver.closeStream(); }
 
+    // Opens the head again through a link that goes away with it, as a device node does. The
+    // pty's own number may be given to another pty at once, so no test reopens it by number.
+    void openThroughLink() {
+        std::filesystem::create_symlink(pty.slavePath(), link);
+        receiver.closeStream();
+        open(link);
+    }
+
+    void unplug() {
+        std::filesystem::remove(link);
+        pty.hangUp();
+    }
+
+    // Once the receiver retries its open of the missing device, `replugged` appears at the link.
+    void replug(const Pty& replugged) {
+        ASSERT_TRUE(eventually([&] { return err.text().find("Failed to open CDC device file") != std::string::npos; }));
+        std::filesystem::path fresh = dir.path() / "ttyHEAD.new";
+        std::filesystem::create_symlink(replugged.slavePath(), fresh);
+        std::filesystem::rename(fresh, link);
+        ASSERT_TRUE(eventually([&] { return countOf(out.text(), "OPENED!\n") == 2; }));
+    }
+
+    TempDir dir;
+    std::filesystem::path link = dir.path() / "ttyHEAD";
     CapturedStream out{std::cout};
     CapturedStream err{std::cerr};
     Pty pty;
@@ -109,14 +144,12 @@ TEST(AssemblyReads, EveryFrameUnderItsOwnDistanceWhateverTheReads) {
         SCOPED_TRACE(writes.name);
         CapturedStream out(std::cout);
         CapturedStream err(std::cerr);
-        Pty head;
-        Receiver receiver(nullptr);
-        receiver.openStream(head.slavePath().c_str());
-        receiver.initSerial();
+        OpenedHead opened;
+        Receiver& receiver = opened.receiver;
         // These writes come without pauses; a loaded machine must not make them look like a
         // head gone quiet inside a trailer.
         receiver.trailerQuietMs = 1000;
-        std::thread writer([&] { writeStream(head, pieces, writes); });
+        std::thread writer([&] { writeStream(opened.head, pieces, writes); });
         for (std::size_t i = 0; i < frames.size(); ++i) {
             SCOPED_TRACE("frame " + std::to_string(i));
             receiver.fillBuffer(false);
@@ -125,7 +158,6 @@ TEST(AssemblyReads, EveryFrameUnderItsOwnDistanceWhateverTheReads) {
             EXPECT_TRUE(receiver.distanceFresh);
         }
         writer.join();
-        receiver.closeStream();
         EXPECT_EQ(err.text(), "");
     }
 }
@@ -148,10 +180,8 @@ TEST(AssemblyReads, AQuietLineEndsTheWindow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CapturedStream out(std::cout);
-        Pty head;
-        Receiver receiver(nullptr);
-        receiver.openStream(head.slavePath().c_str());
-        receiver.initSerial();
+        OpenedHead opened;
+        Receiver& receiver = opened.receiver;
         receiver.distance = 77;
         Bytes frame = sampleFrame(700, 11);
         std::atomic<bool> received{false};
@@ -159,15 +189,14 @@ TEST(AssemblyReads, AQuietLineEndsTheWindow) {
             receiver.fillBuffer(false);
             received = true;
         });
-        head.write(concat({frame, c.behind}));
+        opened.head.write(concat({frame, c.behind}));
         EXPECT_TRUE(eventually([&] { return received.load(); }, 2000ms)) << "the frame waits for more bytes";
-        if (!received) head.write(concat({sampleFrame(100, 12), trailer(1, 3)}));
+        if (!received) opened.head.write(concat({sampleFrame(100, 12), trailer(1, 3)}));
         reader.join();
         EXPECT_EQ(receiver.frameSlots[receiver.currentFrameIndex], frame);
         EXPECT_EQ(receiver.distance, c.distance);
         EXPECT_EQ(receiver.distanceFresh, c.fresh);
         EXPECT_NE(out.text().find(" Distance: " + std::to_string(c.distance) + "  mm\n"), std::string::npos);
-        receiver.closeStream();
     }
 }
 
@@ -215,17 +244,14 @@ TEST_F(Assembly, PacketLayouts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_LT(c.stream.size(), 4000u) << "written whole, the stream must fit the line's queue";
-        Pty head;
-        Receiver fresh(nullptr);
-        fresh.openStream(head.slavePath().c_str());
-        fresh.initSerial();
+        OpenedHead opened;
+        Receiver& fresh = opened.receiver;
         // Written before the first read, the stream is read in whole 64-byte packets.
-        head.write(c.stream);
+        opened.head.write(c.stream);
         std::this_thread::sleep_for(20ms);
         fresh.fillBuffer(false);
         EXPECT_EQ(fresh.frameSlots[fresh.currentFrameIndex], c.expected);
         EXPECT_EQ(fresh.markerPending, 0);
-        fresh.closeStream();
     }
 }
 
@@ -262,29 +288,16 @@ TEST_F(Assembly, AFrameWithoutEndIsDroppedAtTheBound) {
 }
 
 TEST_F(Assembly, AHeadUnpluggedMidFrameIsReopenedWhenItComesBack) {
-    TempDir dir;
-    std::filesystem::path link = dir.path() / "ttyHEAD";
-    std::filesystem::create_symlink(pty.slavePath(), link);
-    receiver.closeStream();
-    open(link);
-
+    openThroughLink();
     Bytes frame = sampleFrame(1500, 18);
     Bytes received;
     std::thread reader([&] { received = receive(); });
     pty.write(slice(frame, 0, 700));
     std::this_thread::sleep_for(50ms);
-    // Unplugging takes the device node away with the device. The pty's own number may be
-    // taken by another pty at once, so the test never reopens a pty by its number.
-    std::filesystem::remove(link);
-    pty.hangUp();
-
+    unplug();
     // Unplugged: the device node is gone, so the receiver retries the open.
-    ASSERT_TRUE(eventually([&] { return err.text().find("Failed to open CDC device file") != std::string::npos; }));
     Pty replugged;
-    std::filesystem::path fresh = dir.path() / "ttyHEAD.new";
-    std::filesystem::create_symlink(replugged.slavePath(), fresh);
-    std::filesystem::rename(fresh, link);
-    ASSERT_TRUE(eventually([&] { return countOf(out.text(), "OPENED!\n") == 2; }));
+    replug(replugged);
     replugged.write(concat({frame, trailer(42)}));
     reader.join();
 
@@ -301,11 +314,7 @@ TEST_F(Assembly, AHeadUnpluggedMidFrameIsReopenedWhenItComesBack) {
 // A head unplugged right behind its frame: the frame goes on at once with the distance held
 // from before, and the next read finds the head gone and opens it again.
 TEST_F(Assembly, AHeadLostRightBehindItsFrameGivesTheFrameFirst) {
-    TempDir dir;
-    std::filesystem::path link = dir.path() / "ttyHEAD";
-    std::filesystem::create_symlink(pty.slavePath(), link);
-    receiver.closeStream();
-    open(link);
+    openThroughLink();
     receiver.distance = 64;
     receiver.trailerQuietMs = 60000;  // only the hang-up can end this window
 
@@ -317,8 +326,7 @@ TEST_F(Assembly, AHeadLostRightBehindItsFrameGivesTheFrameFirst) {
     });
     pty.write(frame);
     std::this_thread::sleep_for(100ms);
-    std::filesystem::remove(link);
-    pty.hangUp();
+    unplug();
     ASSERT_TRUE(eventually([&] { return received.load(); })) << "the frame waits for the head";
     reader.join();
     EXPECT_EQ(receiver.frameSlots[receiver.currentFrameIndex], frame);
@@ -328,12 +336,8 @@ TEST_F(Assembly, AHeadLostRightBehindItsFrameGivesTheFrameFirst) {
 
     Bytes next = sampleFrame(800, 20);
     std::thread again([&] { received = receive() == next; });
-    ASSERT_TRUE(eventually([&] { return err.text().find("Failed to open CDC device file") != std::string::npos; }));
     Pty replugged;
-    std::filesystem::path fresh = dir.path() / "ttyHEAD.new";
-    std::filesystem::create_symlink(replugged.slavePath(), fresh);
-    std::filesystem::rename(fresh, link);
-    ASSERT_TRUE(eventually([&] { return countOf(out.text(), "OPENED!\n") == 2; }));
+    replug(replugged);
     replugged.write(concat({next, trailer(43, 2), {0xFF, 0xD8}}));
     again.join();
     EXPECT_TRUE(received);
