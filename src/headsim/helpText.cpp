@@ -57,6 +57,6 @@ std::string helpText() {
         "SIGINT, SIGTERM and SIGHUP end it with status 0 and remove the link. Bad options: status 2; other failures: 1.\n";
 }
 
-std::string versionText() {
+std::string headsimVersion() {
     return std::string("profilometer-headsim ") + projectVersion + "\n";
 }

@@ -42,4 +42,4 @@ ParsedOptions parseOptions(const std::vector<std::string>& args);
 std::string usageLine();
 std::string helpText();
 // The installed program's name and the project's version, for --version.
-std::string versionText();
+std::string headsimVersion();

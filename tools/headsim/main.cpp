@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (parsed.version) {
-        std::cout << versionText();
+        std::cout << headsimVersion();
         return 0;
     }
     if (!parsed.options) {
