@@ -13,11 +13,15 @@ set(CPACK_PACKAGE_NAME ${packageName})
 set(CPACK_PACKAGE_VENDOR "The profilometer viewer authors")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "live viewer for a profilometer measuring head on USB")
-set(CPACK_PACKAGE_DESCRIPTION
-    "The viewer opens the measuring head's USB serial device, re-assembles the JPEG frames it \
-streams, prints the distance that follows each frame, saves frames on request and shows the \
-newest one in a window. The package also holds a simulated head for working without hardware, \
-the bench set-ups, and a udev rule that gives the desktop user the head as /dev/profilometer.")
+# Lines of up to 72 characters, as Debian's description wants them.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "The viewer opens the measuring head's USB serial device, re-assembles\n"
+  "the JPEG frames it streams, prints the distance that follows each frame,\n"
+  "saves frames on request and shows the newest one in a window.\n"
+  "\n"
+  "Also in the package: a simulated head for work without hardware, the\n"
+  "bench set-ups, man pages, and a udev rule that gives the desktop user\n"
+  "the head as /dev/profilometer once built with its USB IDs.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 
