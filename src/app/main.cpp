@@ -10,10 +10,11 @@
 #include "link/StopSignal.h"
 
 int main(int argc, char** argv) {
-    std::optional<Settings> settings = parseCommandLine(argc, argv);
-    if (!settings) {
-        return 1;
+    CommandLine commandLine = parseCommandLine(argc, argv);
+    if (!commandLine.settings) {
+        return commandLine.status;
     }
+    std::optional<Settings>& settings = commandLine.settings;
     echoSettings(*settings);
 
     Displayer displayer;
