@@ -6,7 +6,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -80,6 +79,15 @@ std::string textOf(const fs::path& file) {
 }
 
 const std::string header = "time,seconds,frame,distance_mm,distance_fresh,file";
+
+// True when `text` has the shape of `pattern`, in which 'd' stands for any digit.
+bool shaped(const std::string& text, const std::string& pattern) {
+    if (text.size() != pattern.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (pattern[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != pattern[i]) return false;
+    }
+    return true;
+}
 }  // namespace
 
 TEST(Recording, AnEarlierRunsFilesAreKeptAndTheNewOnesNumberedAfterThem) {
@@ -94,6 +102,8 @@ TEST(Recording, AnEarlierRunsFilesAreKeptAndTheNewOnesNumberedAfterThem) {
             ASSERT_TRUE(viewer.send(frame, 401 + i)) << viewer.child().out() << viewer.child().err();
             if (i > 0) frames.push_back(frame);
         }
+        // A stop right after the distance line would end the run before the frame is saved.
+        ASSERT_TRUE(eventually([&] { return filesIn(cwd.path()).size() == 2u * (run + 1); }));
         EXPECT_EQ(viewer.stop(), 0);
         EXPECT_EQ(viewer.child().err(), "No window: running without a display; frames are still received, Ctrl-C "
                                         "ends the viewer\n");
@@ -112,6 +122,7 @@ TEST(Recording, TheOutputFolderIsCreatedAndSavedInto) {
     Bytes frame = sampleFrame(1200, 3);
     ASSERT_TRUE(viewer.send(sampleFrame(800, 2), 250));
     ASSERT_TRUE(viewer.send(frame, 251)) << viewer.child().err();
+    ASSERT_TRUE(eventually([&] { return contentOf(cwd.path() / "run" / "today" / "0_251_mm.jpg") == frame; }));
     EXPECT_EQ(viewer.stop(), 0);
     EXPECT_EQ(filesIn(cwd.path()), std::vector<std::string>{"run"});
     EXPECT_EQ(filesIn(cwd.path() / "run" / "today"), std::vector<std::string>{"0_251_mm.jpg"});
@@ -204,7 +215,6 @@ TEST(Recording, TheCsvHasARowForEveryFrameAsItComes) {
     ASSERT_TRUE(viewer.send(sampleFrame(800, 3), 260, Bytes(80, 0x00)));
     ASSERT_TRUE(viewer.send(sampleFrame(800, 4), 0));
 
-    const std::string time = "20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-6][0-9]\\.[0-9]{3}Z";
     const std::string expected[] = {",0,250,1,", ",1,260,1,0_260_mm.jpg", ",2,260,0,1_260_mm.jpg", ",3,0,1,2_0_mm.jpg"};
     // The row follows the distance line as soon as the frame is published.
     ASSERT_TRUE(eventually([&] { return linesOf(csv).size() == 5u; })) << textOf(csv);
@@ -212,11 +222,16 @@ TEST(Recording, TheCsvHasARowForEveryFrameAsItComes) {
     EXPECT_EQ(lines[0], header);
     double lastSeconds = -1;
     for (int i = 0; i < 4; ++i) {
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(lines[i + 1], match, std::regex(time + ",([0-9]+\\.[0-9]{3})(,.*)"))) << lines[i + 1];
-        EXPECT_EQ(match[2].str(), expected[i]);
-        EXPECT_GE(std::stod(match[1].str()), lastSeconds);
-        lastSeconds = std::stod(match[1].str());
+        SCOPED_TRACE(lines[i + 1]);
+        // time, seconds, then the rest: 2026-12-22T09:15:39.614Z,0.081,0,250,1,
+        std::size_t secondsEnd = lines[i + 1].find(',', 25);
+        ASSERT_NE(secondsEnd, std::string::npos);
+        EXPECT_TRUE(shaped(lines[i + 1].substr(0, 25), "dddd-dd-ddTdd:dd:dd.dddZ,"));
+        std::string seconds = lines[i + 1].substr(25, secondsEnd - 25);
+        EXPECT_TRUE(seconds.size() >= 5 && shaped(seconds.substr(seconds.size() - 4), ".ddd")) << seconds;
+        EXPECT_EQ(lines[i + 1].substr(secondsEnd), expected[i]);
+        EXPECT_GE(std::stod(seconds), lastSeconds);
+        lastSeconds = std::stod(seconds);
     }
     EXPECT_EQ(filesIn(cwd.path()), (std::vector<std::string>{"0_260_mm.jpg", "1_260_mm.jpg", "2_0_mm.jpg", "run.csv"}));
 
@@ -228,9 +243,9 @@ TEST(Recording, TheCsvHasARowForEveryFrameAsItComes) {
     // A second run adds its rows to the same file, under the same header.
     Viewer again({"--csv=run.csv"}, cwd.path());
     ASSERT_TRUE(again.send(sampleFrame(800, 5), 270));
+    ASSERT_TRUE(eventually([&] { return linesOf(csv).size() == 6u; })) << textOf(csv);
     EXPECT_EQ(again.stop(), 0);
     lines = linesOf(csv);
-    ASSERT_EQ(lines.size(), 6u) << textOf(csv);
     EXPECT_EQ(lines[0], header);
     EXPECT_TRUE(lines[5].ends_with(",0,270,1,")) << lines[5];
     EXPECT_EQ(again.child().err().find("Summary"), std::string::npos) << "the summary is asked for on its own";
