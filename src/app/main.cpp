@@ -2,6 +2,7 @@
 
 #include "app/commandLine.h"
 #include "app/receiverLoop.h"
+#include "app/recording.h"
 #include "app/stopOnSignals.h"
 #include "app/windowStartUp.h"
 #include "display/Displayer.h"
@@ -10,15 +11,21 @@
 #include "link/StopSignal.h"
 
 int main(int argc, char** argv) {
-    std::optional<Settings> settings = parseCommandLine(argc, argv);
-    if (!settings) {
+    CommandLine commandLine = parseCommandLine(argc, argv);
+    if (!commandLine.settings) {
+        return commandLine.status;
+    }
+    std::optional<Settings>& settings = commandLine.settings;
+    echoSettings(*settings);
+    std::optional<Recording> recording = startRecording(*settings);
+    if (!recording) {
         return 1;
     }
-    echoSettings(*settings);
 
     Displayer displayer;
     // The one Receiver lives for the whole run and is never destroyed.
     static Receiver* receiver = new Receiver(&displayer);
+    recording->handTo(*receiver);
     StopSignal stop;
     receiver->stopSignal = &stop;
 
@@ -56,6 +63,7 @@ int main(int argc, char** argv) {
     if (worker.joinable()) {
         interruptUntilEnded(worker, workerEnded);
     }
+    endRecording(*settings, *recording, *receiver);
     receiver->closeStream();
     return 0;
 }

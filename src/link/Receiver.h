@@ -10,10 +10,13 @@
 
 #include "link/FrameAssembler.h"
 #include "link/Packet.h"
+#include "link/SaveFailures.h"
 #include "link/StopSignal.h"
+#include "link/UniqueFd.h"
 #include "link/trailer.h"
 
 class Displayer;
+class FrameLog;
 
 // The pause between two attempts to open the device.
 inline constexpr long openRetryNanoseconds = 500'000'000L;
@@ -76,10 +79,10 @@ public:
     Displayer* displayer;
     // Last distance read, in millimetres.
     int distance = 0;
-    // Set by every getDistance: true when this frame's own trailer gave an accepted record and
-    // `distance` is its value, false when `distance` holds the value of an earlier frame (no
-    // record followed by another came before the window ended, or the stream is simulated).
-    // Written and read by the thread that assembles frames.
+    // True when this frame's own trailer gave the distance; false when the previous value was
+    // held (no record accepted before the window ended, the head went away right after the end
+    // marker, or the stream is simulated). Set by every getDistance on the receiving thread and
+    // read there.
     bool distanceFresh = false;
     // Bytes taken from the device but not yet used: first the bytes behind a frame's end
     // marker, for its trailer window; after that the beginning of the next frame's search.
@@ -97,8 +100,18 @@ public:
     // of frame assembly are served by simulateRead (whole 64-byte packets) instead of the
     // device, and getDistance reads no trailer, since the simulated stream carries none.
     bool simulatedStream = false;
-    // Number of the next saved image.
+    // Number of the next saved image. main sets it past the numbers already in the folder
+    // before the worker starts; a name found taken anyway is skipped.
     int imageCount = 0;
+    // The folder frames are saved into, opened by main before the worker starts; empty for the
+    // working directory. Only the receiving thread uses it after that.
+    UniqueFd imageFolder;
+    // Saving failures that repeat frame after frame, reported once. Receiving thread only; main
+    // ends it after the worker has ended.
+    SaveFailures saveFailures;
+    // Records every frame received (the CSV file, the summary), when main gives one before the
+    // device is opened; not owned. Receiving thread only.
+    FrameLog* frameLog = nullptr;
     // The path given to openStream, kept so that a head that goes away can be opened again.
     std::string devicePath;
     // Ends every wait of the receiver once requested, so that the program can stop while the
@@ -126,6 +139,7 @@ private:
     bool assembleFrame(FrameAssembler& assembler);
     FrameAssembler::Step takeCarryOver(FrameAssembler& assembler);
     bool fillTrailerWindow(TrailerCollector& collector);
-    bool saveFrame(const std::vector<unsigned char>& frame);
+    std::string saveFrame(const std::vector<unsigned char>& frame);
+    UniqueFd createImageFile(std::string& name);
     void publishFrame(const std::vector<unsigned char>& frame);
 };

@@ -63,11 +63,7 @@ int Receiver::getDistance() {
         if (!fillTrailerWindow(collector)) {
             return 1;
         }
-        int accepted = distanceFromWindow(collector.window(), -1);
-        if (accepted >= 0) {
-            distance = accepted;
-            distanceFresh = true;
-        }
+        distance = distanceFromWindow(collector.window(), distance, distanceFresh);
     }
     std::cout << " Distance: " << std::dec << distance << "  mm" << std::endl;
     return 1;

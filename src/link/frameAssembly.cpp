@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "link/FrameAssembler.h"
+#include "link/FrameLog.h"
 #include "link/Receiver.h"
 #include "link/markers.h"
 
@@ -13,8 +14,9 @@ int Receiver::findEnd(Packet* packet) {
 }
 
 namespace {
-void reportDrops(const FrameAssembler& assembler) {
+void reportDrops(const FrameAssembler& assembler, FrameLog* frameLog) {
     for (const FrameAssembler::Drop& drop : assembler.drops()) {
+        if (frameLog != nullptr) frameLog->frameDropped();
         if (drop.reason == FrameAssembler::DropReason::tooLong) {
             std::cerr << "Dropped frame: no end marker within " << std::dec << maxFrameBytes << " bytes"
                       << std::endl;
@@ -55,7 +57,7 @@ bool Receiver::assembleFrame(FrameAssembler& assembler) {
             }
             step = assembler.take(packet.data(), length);
         }
-        reportDrops(assembler);
+        reportDrops(assembler, frameLog);
         if (step == FrameAssembler::Step::complete) {
             carryOver.swap(assembler.rest());
             return true;
@@ -74,10 +76,9 @@ int Receiver::fillBuffer(bool saveImages) {
     if (stopping()) {
         return 1;
     }
-    // A frame whose file cannot be created goes no further.
-    if (saveImages && !saveFrame(frame)) {
-        return 1;
-    }
+    // A frame that could not be saved is still shown: only its file failed.
+    std::string savedFile = saveImages ? saveFrame(frame) : std::string();
     publishFrame(frame);
+    if (frameLog != nullptr) frameLog->frameReceived(distance, distanceFresh, savedFile);
     return 1;
 }

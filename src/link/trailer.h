@@ -21,6 +21,10 @@ inline constexpr int trailerQuietMilliseconds = 20;
 // cut short by the read, so it is never taken.
 int distanceFromWindow(const TrailerWindow& window, int previous);
 
+// The same, also telling whether a record was accepted (the distance is the window's own) or
+// `previous` was held.
+int distanceFromWindow(const TrailerWindow& window, int previous, bool& accepted);
+
 // Fills the trailer window from the bytes behind a frame's end marker, from as many reads as it
 // takes. Pure: it does no I/O. The window ends once it is full, where the next frame's start
 // marker FF D8 begins, or when the caller ends it (the line went quiet, the head went away).
