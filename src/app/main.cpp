@@ -1,3 +1,5 @@
+#include <SDL.h>
+
 #include <thread>
 
 #include "app/commandLine.h"
@@ -45,6 +47,9 @@ int main(int argc, char** argv) {
         receiver->skipWaitAfterFullRead = true;
         worker = std::thread([&] {
             receiverLoop(&receiver, &quit, settings->printRaw, settings->saveImages);
+            // SDL keeps the text of this thread's last error (a frame that did not decode) per
+            // thread, and frees it by itself only in threads it started.
+            SDL_TLSCleanup();
             workerEnded = true;
         });
     }
