@@ -42,15 +42,13 @@ int Displayer::textureFromSurface() {
     if (surface == nullptr) {
         return 1;
     }
-    bool created = false;
     {
         std::lock_guard<std::mutex> lock(textureMutex);
         probeFrameStage("locked", conversionsMade.load() + 1);
 
         int target = (currentTextureIndex + 1) % 3;
         SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
-        created = texture != nullptr;
-        if (!created) {
+        if (texture == nullptr) {
             // SDL keeps its last error per thread, so the reason is this failure's own.
             SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Failed to create texture: %s", SDL_GetError());
         }
@@ -66,13 +64,14 @@ int Displayer::textureFromSurface() {
     announceNewPicture();
 
     // The slots are read without the lock: only the converting thread writes them. Until the
-    // third conversion some are still empty, which is no failure of this one.
+    // third conversion some are still empty, which is no failure of this one; a failed creation
+    // has left its own slot empty.
     for (SDL_Texture* slot : textureSlots) {
         if (slot == nullptr) {
             return 1;
         }
     }
-    return created ? 0 : 1;
+    return 0;
 }
 
 // Outside textureMutex: the render loop may be waiting for events, and pushing one wakes it.
