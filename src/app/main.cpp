@@ -1,3 +1,5 @@
+#include <SDL.h>
+
 #include <thread>
 
 #include "app/commandLine.h"
@@ -32,8 +34,12 @@ int main(int argc, char** argv) {
     bool window = openWindow(displayer);
     StopOnSignals signals(&quit, &stop);
 
-    // Start-up on the main thread alone. A stop (Ctrl-C, SIGTERM) may come at any step, while
-    // the device is missing or before its first frame; the run then ends with status 0 too.
+    // Start-up on the main thread alone. A stop (Ctrl-C, SIGTERM, or the window closed) may come
+    // at any step, while the device is missing or before its first frame; the run then ends
+    // with status 0 too.
+    if (window) {
+        watchWindowWhileStarting(displayer, stop, quit);
+    }
     receiver->openStream(settings->serialPort.c_str());
     std::thread worker;
     std::atomic<bool> workerEnded{false};
@@ -42,11 +48,15 @@ int main(int argc, char** argv) {
         receiver->initTextures();
         receiver->fillBuffer(false);
     }
+    stopWatchingWindow(stop);
     if (!quit) {
         receiver->bufferToDisplay(false);
         receiver->skipWaitAfterFullRead = true;
         worker = std::thread([&] {
             receiverLoop(&receiver, &quit, settings->printRaw, settings->saveImages);
+            // SDL keeps the text of this thread's last error (a frame that did not decode) per
+            // thread, and frees it by itself only in threads it started.
+            SDL_TLSCleanup();
             workerEnded = true;
         });
     }
