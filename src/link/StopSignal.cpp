@@ -74,10 +74,17 @@ InputWait waitForInputWithin(int fd, const StopSignal* stop, int milliseconds) {
     using Clock = std::chrono::steady_clock;
     Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-        int ready = ::poll(waits, 2, static_cast<int>(std::max<long long>(left, 0)));
-        if (ready == 0) {
+        long long left = std::max<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count(), 0);
+        bool watched = stop != nullptr && stop->watched();
+        long long slice = watched ? std::min<long long>(left, StopSignal::watchIntervalMilliseconds) : left;
+        int ready = ::poll(waits, 2, static_cast<int>(slice));
+        if (ready == 0 && slice >= left) {
             return InputWait::quiet;
+        }
+        if (ready == 0) {
+            stop->watch();
+            continue;
         }
         if (ready > 0) {
             if ((waits[1].revents & POLLIN) != 0) {
