@@ -28,6 +28,10 @@ int main(int argc, char** argv) {
     // Start-up on the main thread alone. A stop (Ctrl-C, SIGTERM) may come at any step, while
     // the device is missing or before its first frame; the run then ends with status 0 too.
     receiver->openStream(settings->serialPort.c_str());
+    // A file, a FIFO or /dev/zero would be read for ever as if a head sent it.
+    if (receiver->notSerialLine) {
+        return 1;
+    }
     std::thread worker;
     std::atomic<bool> workerEnded{false};
     if (!quit) {

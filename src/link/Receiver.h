@@ -62,6 +62,15 @@ public:
     int fd = -1;
     // Line settings of the device, read and applied by initSerial.
     termios tty{};
+    // The settings initSerial read before changing them, restored when the device is closed;
+    // ttySaved while they are still to be restored.
+    termios savedTty{};
+    bool ttySaved = false;
+    // Set by openStream when the path given opens as no terminal (a file, a FIFO, /dev/zero):
+    // nothing was opened and start-up ends there.
+    bool notSerialLine = false;
+    // The pause between open attempts; tests that unplug the head thousands of times shorten it.
+    long openRetryPause = openRetryNanoseconds;
     // Slot of the newest published frame. Written by the publication, read by the hand-over to
     // the display, both under frameMutex.
     int currentFrameIndex = 0;
@@ -108,7 +117,9 @@ private:
     bool stopping() const { return stopSignal != nullptr && stopSignal->requested(); }
     long readPacketBytes(Packet& packet);
     ReadResult readStreamPacket(Packet& packet, std::size_t& length);
+    void openUntilReady(bool refuseNonTerminal);
     void reopenStream();
+    void restoreLine();
     bool assembleFrame(FrameAssembler& assembler);
     bool saveFrame(const std::vector<unsigned char>& frame);
     void publishFrame(const std::vector<unsigned char>& frame);

@@ -189,7 +189,8 @@ TEST_F(Assembly, AHeadUnpluggedMidFrameIsReopenedWhenItComesBack) {
     std::filesystem::path fresh = dir.path() / "ttyHEAD.new";
     std::filesystem::create_symlink(replugged.slavePath(), fresh);
     std::filesystem::rename(fresh, link);
-    ASSERT_TRUE(eventually([&] { return countOf(out.text(), "OPENED!\n") == 2; }));
+    // Set up twice before the unplug; what the head sends before the third is flushed.
+    ASSERT_TRUE(eventually([&] { return countOf(out.text(), "OPENED!\n") == 3; }));
     replugged.write(concat({frame, trailer(42)}));
     reader.join();
 
