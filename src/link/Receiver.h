@@ -110,6 +110,8 @@ public:
 private:
     // The last stream read filled its packet. Receiving thread only.
     bool lastReadFull = false;
+    // The device was lost while getDistance read the trailer. Receiving thread only.
+    bool trailerLost = false;
 
     enum class ReadResult { data, failed, deviceLost, stopped };
 

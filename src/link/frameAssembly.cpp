@@ -48,7 +48,8 @@ int Receiver::fillBuffer(bool saveImages) {
     }
     std::vector<unsigned char>& frame = assembler.frame();
     getDistance();
-    if (stopping()) {
+    // A frame whose trailer went with the head has no distance of its own to be saved under.
+    if (stopping() || trailerLost) {
         return 1;
     }
     // A frame whose file cannot be created goes no further.
