@@ -13,6 +13,7 @@
 // trailer behind it: the line then shows the last value, 0.
 int Receiver::getDistance() {
     trailerLost = false;
+    distanceFresh = false;
     if (!simulatedStream) {
         TrailerWindow window{};
         std::size_t filled = 0;
@@ -40,7 +41,7 @@ int Receiver::getDistance() {
             }
             break;
         }
-        distance = distanceFromWindow(window, distance);
+        distance = distanceFromWindow(window, distance, distanceFresh);
     }
     std::cout << " Distance: " << std::dec << distance << "  mm" << std::endl;
     return 1;
