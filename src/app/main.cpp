@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
     receiver->openStream(settings->serialPort.c_str());
     // A file, a FIFO or /dev/zero would be read for ever as if a head sent it.
     if (receiver->notSerialLine) {
+        stopWatchingWindow(stop);
         return 1;
     }
     std::thread worker;
