@@ -71,7 +71,8 @@ std::string openFailureReason(const std::string& path, const OpenAttempt& attemp
         line += "; waiting for the head to be plugged in";
     } else if (attempt.error == EACCES || attempt.error == EPERM) {
         line += "; add yourself to the dialout group (sudo usermod -aG dialout \"$USER\", then log in "
-                "again) or install the udev rule 70-profilometer.rules, which also makes /dev/profilometer";
+                "again), or switch on the udev rule 70-profilometer.rules (README, Install) and plug the "
+                "head in again";
     }
     return line;
 }
