@@ -17,6 +17,10 @@ constexpr long monitorPauseNanoseconds = 3'000'000L;
 void readLoop(Receiver** receiver, char* path) {
     Receiver& link = **receiver;
     link.openStream(path);
+    // A path that is no serial line was refused: there is nothing to monitor.
+    if (link.notSerialLine) {
+        return;
+    }
     // Only a stop while the device was missing leaves no descriptor to configure.
     if (link.fd != -1) {
         link.initSerial();

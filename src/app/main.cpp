@@ -41,6 +41,11 @@ int main(int argc, char** argv) {
         watchWindowWhileStarting(displayer, stop, quit);
     }
     receiver->openStream(settings->serialPort.c_str());
+    // A file, a FIFO or /dev/zero would be read for ever as if a head sent it.
+    if (receiver->notSerialLine) {
+        stopWatchingWindow(stop);
+        return 1;
+    }
     std::thread worker;
     std::atomic<bool> workerEnded{false};
     if (!quit) {

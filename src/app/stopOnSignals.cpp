@@ -32,6 +32,8 @@ StopOnSignals::StopOnSignals(std::atomic<bool>* quit, const StopSignal* stop) {
     sigemptyset(&stops);
     sigaddset(&stops, SIGINT);
     sigaddset(&stops, SIGTERM);
+    // The terminal the viewer runs in was closed: as good a reason to stop as any.
+    sigaddset(&stops, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stops, nullptr);
     waiter_ = std::thread([this, stops] {
         int number = 0;
@@ -47,6 +49,7 @@ StopOnSignals::StopOnSignals(std::atomic<bool>* quit, const StopSignal* stop) {
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 StopOnSignals::~StopOnSignals() {

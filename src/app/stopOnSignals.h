@@ -5,10 +5,10 @@
 
 class StopSignal;
 
-// While it lives, SIGINT and SIGTERM set *quit and request the stop, in every phase of the run:
-// waiting for the device, for the first frame, in the window loop, or without a window. A
+// While it lives, SIGINT, SIGTERM and SIGHUP set *quit and request the stop, in every phase of
+// the run: waiting for the device, for the first frame, in the window loop, or without a window. A
 // thread of its own waits for them; create this before starting other threads, which then
-// leave the two signals to it, and let it end before `stop` does. Replaces the handlers SDL
+// leave these signals to it, and let it end before `stop` does. Replaces the handlers SDL
 // installs, which only queue a quit event that start-up never polls.
 class StopOnSignals {
 public:

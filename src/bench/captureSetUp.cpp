@@ -28,6 +28,9 @@ int runCapture(const BenchCommand& command) {
     // The device is opened and configured as the viewer does it, so the bytes are the ones
     // the viewer would read.
     receiver->openStream(command.devicePath.c_str());
+    if (receiver->notSerialLine) {
+        return 1;  // the reason is printed; a file is no head to capture from
+    }
     CaptureResult result;
     if (receiver->fd != -1) {
         receiver->initSerial();

@@ -17,5 +17,5 @@ int runMonitor(const BenchCommand& command) {
     StopOnSignals signals(&quit, &stop);
     std::string path = command.devicePath;
     readLoop(&receiver, path.data());
-    return 0;
+    return receiver->notSerialLine ? 1 : 0;
 }

@@ -66,6 +66,15 @@ public:
     int fd = -1;
     // Line settings of the device, read and applied by initSerial.
     termios tty{};
+    // The settings initSerial read before changing them, restored when the device is closed;
+    // ttySaved while they are still to be restored.
+    termios savedTty{};
+    bool ttySaved = false;
+    // Set by openStream when the path given opens as no terminal (a file, a FIFO, /dev/zero):
+    // nothing was opened and start-up ends there.
+    bool notSerialLine = false;
+    // The pause between open attempts; tests that unplug the head thousands of times shorten it.
+    long openRetryPause = openRetryNanoseconds;
     // Slot of the newest published frame. Written by the publication, read by the hand-over to
     // the display, both under frameMutex.
     int currentFrameIndex = 0;
@@ -92,6 +101,10 @@ public:
     // How long the line may stay quiet behind a frame before its trailer window ends with what
     // has arrived (trailerQuietMilliseconds). Set only before frames are received.
     int trailerQuietMs = trailerQuietMilliseconds;
+    // The head went away before its trailer gave this frame a distance. The frame is still
+    // shown and logged, but not saved: its file name would carry another frame's distance.
+    // Written by getDistance, read by fillBuffer, both on the receiving thread.
+    bool trailerLost = false;
     // 1 when the last bytes searched ended with 0xFF and completed no marker.
     int markerPending = 0;
     // Position in the simulated stream of the next byte simulateRead serves; 0 to 1023.
@@ -135,10 +148,13 @@ private:
     bool stopping() const { return stopSignal != nullptr && stopSignal->requested(); }
     long readPacketBytes(Packet& packet, std::size_t limit = packetSize);
     ReadResult readStreamPacket(Packet& packet, std::size_t& length, std::size_t limit = packetSize);
+    void openUntilReady(bool refuseNonTerminal);
     void reopenStream();
+    void restoreLine();
     bool assembleFrame(FrameAssembler& assembler);
     FrameAssembler::Step takeCarryOver(FrameAssembler& assembler);
     bool fillTrailerWindow(TrailerCollector& collector);
+    bool readDistance();
     std::string saveFrame(const std::vector<unsigned char>& frame);
     UniqueFd createImageFile(std::string& name);
     void publishFrame(const std::vector<unsigned char>& frame);

@@ -21,6 +21,7 @@ bool Receiver::fillTrailerWindow(TrailerCollector& collector) {
             break;
         }
         if (wait == InputWait::hungUp) {
+            trailerLost = true;
             // The head went away right behind its frame: the frame goes on with the distance
             // its window gave so far, and the next read of the stream reopens the device.
             collector.end();
@@ -36,6 +37,7 @@ bool Receiver::fillTrailerWindow(TrailerCollector& collector) {
             std::cout << "ERROR IN READ!!! ";
         }
         if (result == ReadResult::deviceLost) {
+            trailerLost = true;
             carryOver.clear();
         }
         if (result != ReadResult::data) {
@@ -57,14 +59,23 @@ bool Receiver::fillTrailerWindow(TrailerCollector& collector) {
 // The head sends its trailer right after the frame. A simulated frame has no trailer behind it:
 // the line then shows the last value, 0.
 int Receiver::getDistance() {
+    readDistance();
+    return 1;
+}
+
+// False when a stop cut the trailer short: then no distance line is printed.
+bool Receiver::readDistance() {
     distanceFresh = false;
+    trailerLost = false;
     if (!simulatedStream) {
         TrailerCollector collector;
         if (!fillTrailerWindow(collector)) {
-            return 1;
+            return false;
         }
         distance = distanceFromWindow(collector.window(), distance, distanceFresh);
+        // What arrived before the head went away may still hold an accepted record.
+        trailerLost = trailerLost && !distanceFresh;
     }
     std::cout << " Distance: " << std::dec << distance << "  mm" << std::endl;
-    return 1;
+    return true;
 }

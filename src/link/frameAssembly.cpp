@@ -72,12 +72,13 @@ int Receiver::fillBuffer(bool saveImages) {
         return 1;
     }
     std::vector<unsigned char>& frame = assembler.frame();
-    getDistance();
-    if (stopping()) {
+    // A frame whose distance line has been printed is saved and logged even when a stop comes
+    // now: what the console showed is also on disk and in the log.
+    if (!readDistance()) {
         return 1;
     }
     // A frame that could not be saved is still shown: only its file failed.
-    std::string savedFile = saveImages ? saveFrame(frame) : std::string();
+    std::string savedFile = saveImages && !trailerLost ? saveFrame(frame) : std::string();
     publishFrame(frame);
     if (frameLog != nullptr) frameLog->frameReceived(distance, distanceFresh, savedFile);
     return 1;

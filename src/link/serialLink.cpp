@@ -6,12 +6,36 @@
 #include <iostream>
 
 #include "link/Receiver.h"
+#include "link/deviceOpening.h"
 
 void Receiver::openStream(const char* path) {
     devicePath = path;
-    while ((fd = ::open(path, O_RDWR | O_NOCTTY)) == -1) {
+    openUntilReady(true);
+}
+
+// Tries every half second until the device is open, with one line on what stands in the way
+// each time that changes. At start-up a path that is no serial line ends the attempts at once;
+// once the head has been received from, it is waited out like a missing device.
+void Receiver::openUntilReady(bool refuseNonTerminal) {
+    OpenAttempt last;
+    for (;;) {
+        OpenAttempt attempt = openSerialDevice(devicePath.c_str());
+        if (attempt.failure == OpenAttempt::Failure::none) {
+            fd = attempt.fd.release();
+            break;
+        }
+        fd = -1;
+        if (refuseNonTerminal && attempt.failure == OpenAttempt::Failure::notTerminal) {
+            std::cerr << openFailureReason(devicePath, attempt) << std::endl;
+            notSerialLine = true;
+            return;
+        }
         std::cerr << "Failed to open CDC device file" << std::endl;
-        if (!pauseUnlessStopped(openRetryNanoseconds, stopSignal)) {
+        if (!attempt.sameCause(last)) {
+            std::cerr << openFailureReason(devicePath, attempt) << std::endl;
+            last = std::move(attempt);
+        }
+        if (!pauseUnlessStopped(openRetryPause, stopSignal)) {
             return;
         }
     }
@@ -24,6 +48,10 @@ int Receiver::initSerial() {
         std::cerr << "Error in tcgetattr" << std::endl;
         return -1;
     }
+    // What the line was set to before, given back when the device is closed: a terminal that
+    // was given by mistake is usable again afterwards.
+    savedTty = tty;
+    ttySaved = true;
     cfsetospeed(&tty, B115200);
     cfsetispeed(&tty, B115200);
 
@@ -43,6 +71,9 @@ int Receiver::initSerial() {
         std::cerr << "Error in tcsetattr" << std::endl;
         return -1;
     }
+    // Bytes that waited before the line was raw were taken in by other settings; frames start
+    // with what the head sends from now on.
+    tcflush(fd, TCIFLUSH);
     std::cout << "OPENED!" << std::endl;
     return 1;
 }
@@ -106,20 +137,31 @@ Receiver::ReadResult Receiver::readStreamPacket(Packet& packet, std::size_t& len
 }
 
 void Receiver::reopenStream() {
+    restoreLine();
     // Forget the number at once: it may be given to another file before the next open.
     ::close(fd);
     fd = -1;
     // A head that has just gone away is not back at once. Waiting before the first attempt also
     // keeps a device that ends its stream again right after each open from spinning this loop.
-    if (!pauseUnlessStopped(openRetryNanoseconds, stopSignal)) {
+    if (!pauseUnlessStopped(openRetryPause, stopSignal)) {
         return;
     }
-    openStream(devicePath.c_str());
+    openUntilReady(false);
     if (fd != -1) {
         initSerial();
     }
 }
 
+// Gives the line back the settings initSerial found on it. A head that has gone away refuses;
+// its next owner starts from the driver's defaults anyway.
+void Receiver::restoreLine() {
+    if (ttySaved && fd != -1) {
+        tcsetattr(fd, TCSANOW, &savedTty);
+    }
+    ttySaved = false;
+}
+
 void Receiver::closeStream() {
+    restoreLine();
     ::close(fd);
 }

@@ -37,7 +37,8 @@ TEST(Headless, SavesAndDumpsEveryFrameAfterTheFirst) {
         expected += line + (i > 0 ? dumpOf(frames[i]) : "");
         ASSERT_TRUE(viewer.waitForOut(expected, 5s)) << viewer.out() << viewer.err();
     }
-    viewer.signal(SIGINT);
+    // The terminal it runs in is closed: it ends as on Ctrl-C, with every frame saved.
+    viewer.signal(SIGHUP);
     EXPECT_EQ(viewer.wait(3s), 0);
     EXPECT_TRUE(viewer.out().ends_with("OPENED!\n" + expected)) << "the first frame is not dumped";
 
@@ -59,6 +60,7 @@ TEST(Headless, EndsPromptlyInEveryWait) {
         {"SIGTERM while waiting for the first frame", 0, SIGTERM},
         {"Ctrl-C while the worker waits", 2, SIGINT},
         {"SIGTERM in the middle of a frame", -1, SIGTERM},
+        {"SIGHUP while waiting for the first frame", 0, SIGHUP},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

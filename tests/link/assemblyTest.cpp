@@ -77,12 +77,14 @@ protected:
     }
 
     // Once the receiver retries its open of the missing device, `replugged` appears at the link.
+    // What the head sends before the line is set up again is flushed, so this waits for that.
     void replug(const Pty& replugged) {
+        std::size_t opened = countOf(out.text(), "OPENED!\n");
         ASSERT_TRUE(eventually([&] { return err.text().find("Failed to open CDC device file") != std::string::npos; }));
         std::filesystem::path fresh = dir.path() / "ttyHEAD.new";
         std::filesystem::create_symlink(replugged.slavePath(), fresh);
         std::filesystem::rename(fresh, link);
-        ASSERT_TRUE(eventually([&] { return countOf(out.text(), "OPENED!\n") == 2; }));
+        ASSERT_TRUE(eventually([&] { return countOf(out.text(), "OPENED!\n") == opened + 1; }));
     }
 
     TempDir dir;

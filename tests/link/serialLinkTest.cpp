@@ -49,10 +49,16 @@ TEST(OpenStream, RetriesEveryHalfSecondUntilThePathExists) {
     opener.join();
     auto waited = std::chrono::steady_clock::now() - started;
 
-    std::size_t failures = countOf(err.text(), "Failed to open CDC device file\n");
+    const std::string failure = "Failed to open CDC device file\n";
+    const std::string reason = "Cannot open " + link.string() +
+                               ": No such file or directory; waiting for the head to be plugged in\n";
+    std::size_t failures = countOf(err.text(), failure);
     EXPECT_GE(failures, 3u);  // at 0, 0.5 and 1.0 s
     EXPECT_LE(failures, 4u);
-    EXPECT_EQ(err.text().size(), failures * std::string("Failed to open CDC device file\n").size());
+    // The reason comes once, after the first attempt: it stays the same.
+    std::string expected = failure + reason;
+    for (std::size_t i = 1; i < failures; ++i) expected += failure;
+    EXPECT_EQ(err.text(), expected);
     EXPECT_GE(waited, 1200ms);
     EXPECT_EQ(out.text(), "successfully opened stream" + std::to_string(receiver.fd) + "\n");
     receiver.closeStream();
@@ -148,11 +154,13 @@ TEST(InitSerial, ChangesOnlyTheBitsOfARawLine) {
     EXPECT_TRUE(after.c_iflag & IUTF8);
 }
 
-TEST(InitSerial, ReportsADeviceThatIsNoTerminal) {
+TEST(InitSerial, ReportsALineWhoseSettingsCannotBeRead) {
+    Pty pty;
     Receiver receiver(nullptr);
     CapturedStream out(std::cout);
     CapturedStream err(std::cerr);
-    receiver.openStream("/dev/null");
+    receiver.openStream(pty.slavePath().c_str());
+    pty.hangUp();  // a hung-up line refuses tcgetattr
     EXPECT_EQ(receiver.initSerial(), -1);
     receiver.closeStream();
     EXPECT_EQ(err.text(), "Error in tcgetattr\n");

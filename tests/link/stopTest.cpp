@@ -100,7 +100,9 @@ TEST(StopOpen, EndsTheRetriesForAMissingDevice) {
     EXPECT_TRUE(endsOnStop(stop, [&] { receiver.openStream((dir.path() / "absent").c_str()); }, 700ms));
     EXPECT_EQ(receiver.fd, -1);
     EXPECT_EQ(out.text(), "");
-    EXPECT_EQ(err.text(), "Failed to open CDC device file\nFailed to open CDC device file\n");
+    EXPECT_EQ(err.text(), "Failed to open CDC device file\nCannot open " + (dir.path() / "absent").string() +
+                              ": No such file or directory; waiting for the head to be plugged in\n"
+                              "Failed to open CDC device file\n");
 }
 
 // After a read that filled its packet the worker reads again without waiting first; a stop then

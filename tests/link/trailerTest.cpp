@@ -129,7 +129,7 @@ TEST_F(GetDistance, PrintsTheAcceptedValueInDecimalAfterAHexDump) {
 
 TEST_F(GetDistance, ALoneRecordKeepsThePreviousValue) {
     receiver.distance = 250;
-    pty.write(trailer(9, 1));
+    pty.write(concat({trailer(9, 1), Bytes(8, 0x00)}));  // a window full, with no record behind it
     CapturedStream out(std::cout);
     receiver.getDistance();
     EXPECT_EQ(receiver.distance, 250);

@@ -118,7 +118,14 @@ void Soak::unplugAndReplug() {
     std::size_t part = 2 + stream_.random()() % (frame.bytes.size() - 4);
     write(Bytes(frame.bytes.begin(), frame.bytes.begin() + static_cast<long>(part)));
     sent_.push_back(std::move(frame));
-    std::this_thread::sleep_for(milliseconds(20));
+    // Mostly at once, while the viewer is still reading what was written; now and then once it
+    // has read it all and waits for more.
+    unsigned settle = stream_.random()() % 4;
+    if (settle == 3) {
+        std::this_thread::sleep_for(milliseconds(20));
+    } else if (settle > 0) {
+        std::this_thread::sleep_for(std::chrono::microseconds(stream_.random()() % 500));
+    }
     head_.unplug();
     std::this_thread::sleep_for(milliseconds(300 + stream_.random()() % 1200));
     head_.plug();

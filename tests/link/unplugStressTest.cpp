@@ -1,0 +1,237 @@
+// The head unplugged and plugged in again at random moments, thousands of times: inside a
+// frame, between its end marker and its trailer, inside the trailer, while the receiver reads,
+// and while it reopens the device. Frames are lost with the head, but every frame that is saved
+// must be byte-exact and carry its own distance. UNPLUG_CYCLES sets the number of cycles
+// (scripts/soak runs many more than the suite does), UNPLUG_SEED the moments.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <termios.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <random>
+#include <thread>
+
+#include "CapturedStream.h"
+#include "Pty.h"
+#include "TempDir.h"
+#include "app/stopOnSignals.h"
+#include "expected.h"
+#include "headStream.h"
+#include "link/Receiver.h"
+#include "link/StopSignal.h"
+#include "waiting.h"
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+int fromEnvironment(const char* name, int otherwise) {
+    const char* text = std::getenv(name);
+    return text != nullptr ? std::atoi(text) : otherwise;
+}
+
+// Where in the head's stream the unplug falls.
+enum class Moment { insideFrame, beforeTrailer, insideTrailer, afterTrailer, whileReopening, count };
+
+// The head behind a fixed path that the receiver reopens, and the frames it has sent, each
+// with a distance of its own.
+class UnpluggingHead {
+public:
+    UnpluggingHead(fs::path link, unsigned seed) : link_(std::move(link)), random_(seed) {}
+
+    void plug() {
+        pty_ = std::make_unique<Pty>();
+        fs::path fresh = link_;
+        fresh += ".new";
+        fs::create_symlink(pty_->slavePath(), fresh);
+        fs::rename(fresh, link_);
+    }
+
+    // Removes the node, then hangs up: what the receiver has not read is gone.
+    void unplug() {
+        fs::remove(link_);
+        pty_->hangUp();
+        pty_.reset();
+    }
+
+    // The receiver has opened and configured the line: it runs at the speed it sets.
+    bool configured() const {
+        termios line{};
+        return tcgetattr(pty_->master(), &line) == 0 && cfgetospeed(&line) == B115200;
+    }
+
+    bool waitConfigured() {
+        return eventually([&] { return configured(); }, 10s, 0ms);
+    }
+
+    // A frame of its own, with a distance no other frame has and no FF in it.
+    std::pair<Bytes, int> nextFrame() {
+        ++frames_;
+        do {
+            distance_ = distance_ % 0xFEFE + 1;
+        } while ((distance_ & 0xFF) == 0xFF);
+        int distance = distance_;
+        Bytes frame = sampleFrame(100 + random_() % 3000, frames_);
+        sent_[distance] = frame;
+        return {frame, distance};
+    }
+
+    // Writes in pieces of the sizes that matter against 64-byte reads, now and then pausing
+    // so that the receiver takes a piece on its own.
+    void write(const Bytes& bytes, std::size_t from, std::size_t to) {
+        static constexpr std::size_t chunks[] = {1, 63, 64, 65, 700, 4096};
+        std::size_t chunk = chunks[random_() % std::size(chunks)];
+        for (std::size_t at = from; at < to;) {
+            std::size_t piece = std::min(chunk, to - at);
+            pty_->write(Bytes(bytes.begin() + at, bytes.begin() + at + piece));
+            at += piece;
+            if (random_() % 8 == 0) std::this_thread::sleep_for(std::chrono::microseconds(random_() % 300));
+        }
+    }
+
+    // A moment for the hang-up to land in whatever the receiver is doing with the bytes.
+    void jitter() {
+        unsigned wait = random_() % 4;
+        if (wait > 0) std::this_thread::sleep_for(std::chrono::microseconds(random_() % (wait * 200)));
+    }
+
+    void cycle() {
+        plug();
+        Moment moment = static_cast<Moment>(random_() % static_cast<unsigned>(Moment::count));
+        if (moment == Moment::whileReopening) {
+            std::this_thread::sleep_for(std::chrono::microseconds(random_() % 3000));
+            unplug();
+            return;
+        }
+        if (!waitConfigured()) {
+            ADD_FAILURE() << "the receiver did not reopen the head";
+            return;
+        }
+        for (unsigned whole = random_() % 3; whole > 0; --whole) {
+            auto [frame, distance] = nextFrame();
+            Bytes bytes = concat({frame, trailer(distance)});
+            // The trailer in one write or cut into the frame's pieces, which split it.
+            bool apart = random_() % 2 == 0;
+            write(bytes, 0, apart ? frame.size() : bytes.size());
+            if (apart) pty_->write(Bytes(bytes.begin() + static_cast<long>(frame.size()), bytes.end()));
+        }
+        auto [frame, distance] = nextFrame();
+        Bytes bytes = concat({frame, trailer(distance)});
+        switch (moment) {
+        case Moment::insideFrame: write(bytes, 0, 2 + random_() % (frame.size() - 3)); break;
+        case Moment::beforeTrailer: write(bytes, 0, frame.size()); break;
+        case Moment::insideTrailer:
+            write(bytes, 0, frame.size());
+            pty_->write(Bytes(bytes.begin() + static_cast<long>(frame.size()),
+                              bytes.begin() + static_cast<long>(frame.size() + 1 + random_() % 79)));
+            break;
+        default:
+            write(bytes, 0, frame.size());
+            pty_->write(Bytes(bytes.begin() + static_cast<long>(frame.size()), bytes.end()));
+            break;
+        }
+        jitter();
+        unplug();
+    }
+
+    const std::map<int, Bytes>& sent() const { return sent_; }
+
+private:
+    fs::path link_;
+    std::mt19937 random_;
+    std::unique_ptr<Pty> pty_;
+    unsigned frames_ = 0;
+    int distance_ = 0;
+    std::map<int, Bytes> sent_;
+};
+
+struct Tally {
+    int saved = 0;
+    int holed = 0;           // matches no frame that was sent
+    int misattributed = 0;   // another frame's bytes, or a distance never sent
+    std::vector<std::string> examples;
+};
+
+// "N_D_mm.jpg" must hold the frame sent with distance D, byte for byte.
+Tally check(const fs::path& folder, const std::map<int, Bytes>& sent) {
+    Tally tally;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        std::size_t first = name.find('_');
+        int distance = std::atoi(name.c_str() + first + 1);
+        Bytes content = contentOf(entry.path());
+        ++tally.saved;
+        auto own = sent.find(distance);
+        if (own != sent.end() && own->second == content) continue;
+        // Another frame whole is misattributed; bytes that make no frame sent are holed.
+        std::string holds;
+        for (const auto& [other, frame] : sent) {
+            if (frame == content) holds = " holds the frame of " + std::to_string(other) + " mm";
+        }
+        (holds.empty() && own != sent.end() ? tally.holed : tally.misattributed) += 1;
+        if (holds.empty()) holds = " holds no frame sent";
+        if (tally.examples.size() < 10) {
+            tally.examples.push_back(name + " (" + std::to_string(content.size()) + " bytes)" + holds);
+        }
+    }
+    return tally;
+}
+}  // namespace
+
+TEST(UnplugStress, EverySavedFrameIsWholeAndCarriesItsOwnDistance) {
+    TempDir dir;
+    fs::path previous = fs::current_path();
+    fs::create_directory(dir.path() / "images");
+    fs::current_path(dir.path() / "images");
+    CapturedStream out(std::cout);
+    CapturedStream err(std::cerr);
+    UnpluggingHead head(dir.path() / "ttyHEAD", static_cast<unsigned>(fromEnvironment("UNPLUG_SEED", 1)));
+
+    StopSignal stop;
+    Receiver receiver(nullptr);
+    receiver.stopSignal = &stop;
+    receiver.openRetryPause = 1'000'000L;  // 1 ms: thousands of replugs in a test's time
+    head.plug();
+    receiver.openStream((dir.path() / "ttyHEAD").c_str());
+    receiver.initSerial();
+    receiver.skipWaitAfterFullRead = true;  // as the worker reads
+    std::atomic<bool> ended{false};
+    std::thread worker([&] {
+        while (!stop.requested()) receiver.fillBuffer(true);
+        ended = true;
+    });
+    head.unplug();
+
+    const int cycles = fromEnvironment("UNPLUG_CYCLES", 300);
+    for (int i = 0; i < cycles && !testing::Test::HasFailure(); ++i) head.cycle();
+
+    // One last frame proves that the receiver still follows the head.
+    head.plug();
+    ASSERT_TRUE(head.waitConfigured());
+    auto [frame, distance] = head.nextFrame();
+    head.write(concat({frame, trailer(distance)}), 0, frame.size() + 80);
+    bool last = eventually([&] {
+        for (const auto& entry : fs::directory_iterator(fs::current_path()))
+            if (entry.path().filename().string().ends_with("_" + std::to_string(distance) + "_mm.jpg")) return true;
+        return false;
+    });
+    stop.request();
+    interruptUntilEnded(worker, ended);
+    receiver.closeStream();
+    Tally tally = check(fs::current_path(), head.sent());
+    fs::current_path(previous);
+
+    std::printf("unplug stress: %d cycles, %zu frames sent, %d saved, %d holed, %d misattributed\n", cycles,
+                head.sent().size(), tally.saved, tally.holed, tally.misattributed);
+    EXPECT_TRUE(last) << "the frame after the last replug was not saved";
+    EXPECT_EQ(tally.holed, 0);
+    EXPECT_EQ(tally.misattributed, 0);
+    for (const std::string& example : tally.examples) ADD_FAILURE() << "wrong file " << example;
+    EXPECT_GT(tally.saved, static_cast<int>(head.sent().size()) / 4) << "too few frames got through";
+}
