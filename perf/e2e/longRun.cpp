@@ -5,7 +5,7 @@
 // stream is left open:
 //   "long_run frames F rss_kb R fds D textures T open_streams S seconds E"
 //
-//   bench_long_run FRAMES [REPORT]
+//   perf_long_run FRAMES [REPORT]
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>

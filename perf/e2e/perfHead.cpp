@@ -3,11 +3,11 @@
 // written as fast as the pty takes them or at a set rate, with the CLOCK_MONOTONIC time after
 // the write of each frame's last trailer byte.
 //
-//   bench_head --frames DIR --count N [--fps F] [--chunk BYTES] [--settle S] [--stamps FILE]
+//   perf_head --frames DIR --count N [--fps F] [--chunk BYTES] [--settle S] [--stamps FILE]
 //              [--watch PIDFILE]
 //
-// Prints "bench_head: streaming on PATH" and, once the reader has taken every byte,
-// "bench_head: frames N bytes B seconds S" (from the first write to the drained queue).
+// Prints "perf_head: streaming on PATH" and, once the reader has taken every byte,
+// "perf_head: frames N bytes B seconds S" (from the first write to the drained queue).
 // With --watch, the reader's process id is read from PIDFILE once the reader has opened the
 // line, and its CPU time over the same span is printed too: "cpu main M other O" in seconds,
 // its first thread apart from the others (in the viewer, the render loop and the worker), and
@@ -123,12 +123,12 @@ Options parse(int argc, char** argv) {
         else if (name == "--stamps") options.stamps = value;
         else if (name == "--watch") options.watch = value;
         else {
-            std::cerr << "bench_head: unknown option " << name << std::endl;
+            std::cerr << "perf_head: unknown option " << name << std::endl;
             std::exit(2);
         }
     }
     if (options.frames.empty()) {
-        std::cerr << "bench_head: --frames DIR is required" << std::endl;
+        std::cerr << "perf_head: --frames DIR is required" << std::endl;
         std::exit(2);
     }
     return options;
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
 
     HeadLine line = HeadLine::newPty();
     makeRaw(line.path());
-    std::cout << "bench_head: streaming on " << line.path() << std::endl;
+    std::cout << "perf_head: streaming on " << line.path() << std::endl;
     if (line.waitForReader() != HeadLine::Wait::ready) return 1;
     // The reader configures the line and gets ready before the first frame.
     std::this_thread::sleep_for(std::chrono::duration<double>(options.settle));
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
         const Bytes& bytesOut = stream[static_cast<std::size_t>(k) % stream.size()];
         std::size_t offset = 0;
         if (writeBytes(line, bytesOut, offset, options.chunk) != HeadLine::Wait::ready) {
-            std::cerr << "bench_head: the reader left after " << k << " frames" << std::endl;
+            std::cerr << "perf_head: the reader left after " << k << " frames" << std::endl;
             return 1;
         }
         lastByteAt.push_back(monotonicNs());
@@ -187,11 +187,11 @@ int main(int argc, char** argv) {
     }
     line.drain();
     long long end = monotonicNs();
-    std::cout << "bench_head: frames " << options.count << " bytes " << bytes << " seconds "
+    std::cout << "perf_head: frames " << options.count << " bytes " << bytes << " seconds "
               << (end - start) / 1e9 << std::endl;
     if (pid > 0) {
         CpuTimes after = cpuOf(pid);
-        std::cout << "bench_head: cpu main " << after.main - before.main << " other "
+        std::cout << "perf_head: cpu main " << after.main - before.main << " other "
                   << after.other - before.other << " peak_rss_kb " << peakRssKb(pid) << std::endl;
     }
     if (!options.stamps.empty()) {
