@@ -21,7 +21,7 @@
 
 #include "display/Displayer.h"
 #include "frames/testFrames.h"
-#include "headsim/headStream.h"
+#include "headsim/simulatedStream.h"
 #include "link/Receiver.h"
 #include "link/StopSignal.h"
 #include "support/sdlRenderer.h"

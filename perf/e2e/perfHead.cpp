@@ -29,8 +29,8 @@
 
 #include "headsim/frameSources.h"
 #include "headsim/headLine.h"
-#include "headsim/headStream.h"
 #include "headsim/lineWriter.h"
+#include "headsim/simulatedStream.h"
 #include "headsim/stopSignals.h"
 
 namespace {

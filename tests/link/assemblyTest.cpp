@@ -14,7 +14,7 @@
 #include "CapturedStream.h"
 #include "Pty.h"
 #include "TempDir.h"
-#include "headStream.h"
+#include "testStream.h"
 #include "link/Receiver.h"
 
 using namespace std::chrono_literals;

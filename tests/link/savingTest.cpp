@@ -12,7 +12,7 @@
 #include "CapturedStream.h"
 #include "Pty.h"
 #include "TempDir.h"
-#include "headStream.h"
+#include "testStream.h"
 #include "link/Receiver.h"
 #include "link/imageName.h"
 

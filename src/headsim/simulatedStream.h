@@ -4,6 +4,8 @@
 
 using Bytes = std::vector<unsigned char>;
 
+// The stream the simulated head sends down its line, as the real head would.
+
 // `records` distance records FF 69 H L, the distance in millimetres, high byte first.
 Bytes distanceRecords(int distance, int records);
 
