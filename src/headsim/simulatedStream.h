@@ -1,8 +1,6 @@
 #pragma once
 
-#include <vector>
-
-using Bytes = std::vector<unsigned char>;
+#include "frames/Bytes.h"
 
 // The stream the simulated head sends down its line, as the real head would.
 

@@ -3,9 +3,8 @@
 #include <cstddef>
 #include <random>
 #include <string>
-#include <vector>
 
-using Bytes = std::vector<unsigned char>;
+#include "frames/Bytes.h"
 
 // What became of a frame that the soak's head sent, as far as the viewer's design decides it.
 enum class Fate {

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
-using Bytes = std::vector<unsigned char>;
+#include "frames/Bytes.h"
 
 // Pieces of the head's stream that a test writes into its pty head, or expects the viewer to
 // keep.
