@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
-#include <optional>
+#include <memory>
 
 #include "frames/Bytes.h"
 #include "link/FrameAssembler.h"
@@ -36,93 +36,83 @@ const Bytes& intactFrame() {
     return frame;
 }
 
-// Where the first end marker in this read closes: a pair inside the read, or one whose FF ended
-// the previous read when the marker flag says that read completed no pair.
-std::size_t endOfFirstEndMarker(const Bytes& history, std::size_t readStart, int pendingBefore) {
-    if (pendingBefore == 1 && readStart < history.size() && history[readStart] == 0xD9) {
-        return readStart + 1;
-    }
-    for (std::size_t i = readStart + 1; i < history.size(); ++i) {
-        if (history[i] == 0xD9 && history[i - 1] == 0xFF) {
-            return i + 1;
+// The receiver's way with the assembler: a new one for every frame, fed first with what the
+// last one took behind its end marker. `history` holds the bytes fed since the last frame.
+struct Driver {
+    int pending = 0;
+    std::unique_ptr<FrameAssembler> assembler = std::make_unique<FrameAssembler>(pending);
+    Bytes history;
+
+    // Feeds one read; the number of frames it completed, the last of which `frame` then holds.
+    int feed(const Bytes& read, Bytes& frame) {
+        history.insert(history.end(), read.begin(), read.end());
+        Bytes piece = read;
+        for (int completed = 0;; ++completed) {
+            FrameAssembler::Step step = assembler->take(piece.data(), piece.size());
+            require(assembler->frame().size() <= maxFrameBytes, "the frame grew over the bound");
+            require(pending == 0 || pending == 1, "the marker flag is neither 0 nor 1");
+            for (const FrameAssembler::Drop& drop : assembler->drops()) {
+                require(drop.bytes > 2 && drop.bytes <= maxFrameBytes + 65536, "a drop of an odd size");
+            }
+            if (piece.empty()) {
+                require(step == FrameAssembler::Step::more, "a read of nothing changed the step");
+            }
+            if (step != FrameAssembler::Step::complete) {
+                return completed;
+            }
+            frame = assembler->frame();
+            piece = assembler->rest();
+            check(frame, piece);
+            assembler = std::make_unique<FrameAssembler>(pending);
+            history = piece;
         }
     }
-    return 0;
-}
 
-// Checks one completed frame against the bytes fed since the device was last opened.
-void checkComplete(const Bytes& frame, const Bytes& history, std::size_t readStart,
-                   int pendingBefore) {
-    require(frame.size() >= 4, "a complete frame is shorter than its two markers");
-    require(frame.size() <= maxFrameBytes, "a complete frame is over the bound");
-    require(frame[0] == 0xFF && frame[1] == 0xD8, "a complete frame does not begin with FF D8");
-    require(frame[frame.size() - 2] == 0xFF && frame.back() == 0xD9,
-            "a complete frame does not end with FF D9");
-    std::size_t end = endOfFirstEndMarker(history, readStart, pendingBefore);
-    require(end >= frame.size(), "a complete frame ends where the read holds no end marker");
-    require(std::equal(frame.begin(), frame.end(), history.begin() + static_cast<long>(end - frame.size())),
-            "a complete frame is not the bytes of the stream that end at its end marker");
-}
+    // A complete frame is bytes of the stream as they came, and the rest is every byte behind it.
+    void check(const Bytes& frame, const Bytes& rest) const {
+        require(frame.size() >= 4, "a complete frame is shorter than its two markers");
+        require(frame[0] == 0xFF && frame[1] == 0xD8, "a complete frame does not begin with FF D8");
+        require(frame[frame.size() - 2] == 0xFF && frame.back() == 0xD9, "a complete frame does not end with FF D9");
+        require(pending == 0, "the marker flag is set behind a complete frame");
+        std::size_t tail = frame.size() + rest.size();
+        require(tail <= history.size(), "a complete frame and its rest are more than was fed");
+        auto at = history.end() - static_cast<long>(tail);
+        require(std::equal(frame.begin(), frame.end(), at) && std::equal(rest.begin(), rest.end(), at + static_cast<long>(frame.size())),
+                "a complete frame and its rest are not the last bytes fed");
+    }
+};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
-    int pending = 0;
-    std::optional<FrameAssembler> assembler(std::in_place, pending);
-    Bytes history;  // the bytes fed since the last restart
-    bool idle = true;
-
+    Driver driver;
+    Bytes frame;
     while (input.remaining_bytes() > 0) {
         // Reads of the device deliver 1 to 64 bytes; a zero is a read that delivered nothing,
         // and 255 is the head going away.
         unsigned choice = input.ConsumeIntegral<std::uint8_t>();
         if (choice == 255) {
-            assembler->restart();
-            require(assembler->frame().empty() && pending == 0, "a restart kept state");
-            history.clear();
-            idle = true;
+            driver.assembler->restart();
+            require(driver.assembler->frame().empty() && driver.pending == 0, "a restart kept state");
+            driver.history.clear();
             continue;
         }
-        Bytes read = input.ConsumeBytes<unsigned char>(choice % 65);
-        std::size_t readStart = history.size();
-        history.insert(history.end(), read.begin(), read.end());
-        int pendingBefore = pending;
-        FrameAssembler::Step step = assembler->take(read.data(), read.size());
-        require(assembler->frame().size() <= maxFrameBytes, "the frame grew over the bound");
-        require(pending == 0 || pending == 1, "the marker flag is neither 0 nor 1");
-        if (step == FrameAssembler::Step::complete) {
-            checkComplete(assembler->frame(), history, readStart, pendingBefore);
-            // The receiver starts each frame with a new assembler.
-            assembler.emplace(pending);
-            history.clear();
-            idle = true;
-        } else if (step == FrameAssembler::Step::dropped) {
-            require(assembler->frame().empty(), "a dropped frame left bytes behind");
-            idle = true;
-        } else {
-            idle = assembler->frame().empty();
-        }
-        if (read.empty()) {
-            require(step == FrameAssembler::Step::more, "a read of nothing changed the step");
-        }
+        driver.feed(input.ConsumeBytes<unsigned char>(choice % 65), frame);
     }
 
-    // Whatever came before, an intact frame sent now in reads of 64 bytes is assembled: alone
-    // when the assembler was seeking, behind the unfinished frame's bytes when it was not.
-    const Bytes& frame = intactFrame();
-    FrameAssembler::Step step = FrameAssembler::Step::more;
-    for (std::size_t at = 0; at < frame.size() && step == FrameAssembler::Step::more; at += 64) {
-        std::size_t length = std::min<std::size_t>(64, frame.size() - at);
-        step = assembler->take(frame.data() + at, length);
+    // Whatever came before, intact frames sent now, one read each, are assembled: once more
+    // bytes than a declared segment length can cover have passed, every frame comes out whole.
+    const Bytes& intact = intactFrame();
+    const std::size_t settled = size + 65536 + 2 * intact.size();
+    std::size_t sent = 0;
+    bool exact = false;
+    while (sent < settled + 10 * intact.size()) {
+        if (driver.feed(intact, frame) > 0 && sent > settled) {
+            require(frame == intact, "an intact frame after the stream came out changed");
+            exact = true;
+        }
+        sent += intact.size();
     }
-    if (idle) {
-        require(step == FrameAssembler::Step::complete, "an intact frame after the stream was not assembled");
-        require(assembler->frame() == frame, "an intact frame after the stream came out changed");
-    } else if (step == FrameAssembler::Step::complete) {
-        const Bytes& got = assembler->frame();
-        require(got.size() >= frame.size() &&
-                    std::equal(frame.begin(), frame.end(), got.end() - static_cast<long>(frame.size())),
-                "the frame that an intact frame closed does not end with it");
-    }
+    require(exact, "no intact frame after the stream was assembled");
     return 0;
 }

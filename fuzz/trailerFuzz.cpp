@@ -1,8 +1,11 @@
-// The distance trailer window over arbitrary bytes and any previous distance.
+// The distance trailer window over arbitrary bytes and any previous distance, and the filling of
+// the window from the bytes behind a frame, cut into arbitrary reads.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "link/trailer.h"
 
@@ -12,6 +15,43 @@ void require(bool condition, const char* what) {
         std::fprintf(stderr, "trailer fuzz: %s\n", what);
         std::abort();
     }
+}
+// The window holds the first bytes behind the frame: up to 12, up to the next start marker, and
+// without a last FF, which goes with the bytes it does not use into the next frame's search.
+// Together they are every byte it was given. `cut` chooses the sizes of the reads.
+void checkCollector(const std::uint8_t* bytes, std::size_t size, unsigned cut) {
+    TrailerCollector collector;
+    std::vector<unsigned char> next;
+    std::size_t at = 0;
+    unsigned sizes = cut | 1;
+    while (at < size) {
+        std::size_t piece = std::min<std::size_t>(1 + sizes % 13, size - at);
+        sizes = sizes * 1103515245u + 12345u;
+        std::size_t used = collector.take(bytes + at, piece);
+        require(used <= piece, "the window used more than it was given");
+        next.insert(next.end(), bytes + at + used, bytes + at + piece);
+        at += piece;
+    }
+    collector.end();
+    std::size_t held = trailerWindowSize - collector.missing();
+    if (collector.leadCarried()) {
+        next.insert(next.begin(), 0xFF);
+    }
+    std::size_t expected = 0;
+    while (expected < size && expected < trailerWindowSize &&
+           !(expected > 0 && bytes[expected - 1] == 0xFF && bytes[expected] == 0xD8)) {
+        ++expected;
+    }
+    if (expected > 0 && bytes[expected - 1] == 0xFF) {
+        --expected;
+    }
+    require(held == expected, "the window did not end where it should");
+    require(std::equal(bytes, bytes + held, collector.window().begin()), "the window is not the first bytes");
+    for (std::size_t i = held; i < trailerWindowSize; ++i) {
+        require(collector.window()[i] == 0, "the window is not zero behind its bytes");
+    }
+    require(next.size() == size - held && std::equal(next.begin(), next.end(), bytes + held),
+            "the bytes behind the window are not the rest");
 }
 }  // namespace
 
@@ -35,5 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     require(distance == expected, "the distance is not that of the last followed record");
     require(distance == previous || (distance >= 0 && distance <= 0xFFFF), "the distance is out of range");
+    checkCollector(data + 2, size - 2, data[0]);
     return 0;
 }

@@ -22,8 +22,11 @@ void assembleStream(benchmark::State& state, const Bytes& frame) {
             std::size_t length = std::min(packetSize, stream.size() - at);
             if (assembler->take(stream.data() + at, length) == FrameAssembler::Step::complete) {
                 ++complete;
-                // The receiver starts every frame in a new vector.
+                // The receiver starts every frame in a new vector, fed first with the bytes
+                // behind the last end marker.
+                std::vector<unsigned char> rest = std::move(assembler->rest());
                 assembler.emplace(pending);
+                assembler->take(rest.data(), rest.size());
             }
         }
         benchmark::DoNotOptimize(complete);

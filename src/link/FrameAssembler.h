@@ -9,32 +9,84 @@ inline constexpr std::size_t maxFrameBytes = 4u << 20;
 
 // Cuts one JPEG frame, start marker through end marker, out of the bytes that successive reads
 // of the head's stream delivered. Pure: it does no I/O, so any stream cut into any reads can be
-// fed to it. Bytes ahead of the start marker and behind the end marker in the same read are
-// dropped; the read that holds the start marker is not searched for the end marker.
+// fed to it. Bytes ahead of the start marker are dropped; the bytes behind the end marker are
+// kept for the caller (rest()), since the frame's trailer and the next frame begin there.
+//
+// While collecting it follows the JPEG's own structure. Ahead of the scan every marker segment
+// declares its length, so a start or end marker inside one (an EXIF thumbnail in APP1) is data.
+// In the entropy-coded data after the scan header an FF stands only in FF 00, a restart marker
+// or a fill, so a start marker there means the frame was cut short: it is dropped and the new
+// one collected. Bytes that do not follow the structure at all (no marker where one must be)
+// are taken as data up to the end marker, and such a frame fails later at decoding. A declared
+// length is trusted only once a marker stands where the segment ends; otherwise its bytes are
+// looked at again as data.
 class FrameAssembler {
 public:
     enum class Step {
         more,      // the frame is not complete yet
-        complete,  // frame() holds the whole frame
-        dropped,   // the frame outgrew maxFrameBytes and was dropped; seeking a start again
+        complete,  // frame() holds the whole frame, rest() the bytes taken behind it
     };
 
-    // `markerPending` is the receiver's flag that joins a marker split between two reads.
+    enum class DropReason {
+        tooLong,   // the frame outgrew maxFrameBytes
+        newStart,  // a start marker came where the frame could hold none
+    };
+    struct Drop {
+        DropReason reason;
+        std::size_t bytes;  // what had been collected of the dropped frame
+    };
+
+    // `markerPending` is the receiver's flag that joins a start marker split between two reads.
     explicit FrameAssembler(int& markerPending) : pending_(markerPending) {}
 
-    // Takes the bytes of one read; an empty read changes nothing.
+    // Takes the bytes of one read; an empty read changes nothing. Once it gives complete, the
+    // assembler takes nothing more.
     Step take(const unsigned char* bytes, std::size_t length);
 
     // The device was opened again: its new stream owes nothing to the old one.
     void restart();
 
     std::vector<unsigned char>& frame() { return frame_; }
+    // After complete: the bytes this assembler took behind the end marker, in stream order.
+    std::vector<unsigned char>& rest() { return rest_; }
+    // The frames dropped during the last take, in order.
+    const std::vector<Drop>& drops() const { return drops_; }
 
 private:
-    bool takeStart(const unsigned char* bytes, std::size_t length);
-    bool takeUpToEnd(const unsigned char* bytes, std::size_t length);
+    enum class State {
+        seeking,     // no frame yet: looking for a start marker
+        markerLead,  // between marker segments: an FF must come
+        markerCode,  // after an FF between segments: the marker's code
+        lengthHigh,  // the segment length's two bytes
+        lengthLow,
+        segment,     // inside a segment of declared length
+        scan,        // entropy-coded data, or bytes that follow no structure
+        scanLead,    // an FF in the scanned data
+    };
+    enum class Outcome { more, complete, again };
+
+    std::size_t feed(const unsigned char* bytes, std::size_t length);
+    std::size_t takeRun(const unsigned char* bytes, std::size_t length);
+    Outcome takeByte(unsigned char byte);
+    Outcome takeMarkerCode(unsigned char byte);
+    Outcome structureBroken();
+    void beginFrame();
+    void beginAgain();
+    void drop(DropReason reason, std::size_t bytes);
+
+    static constexpr std::size_t none = static_cast<std::size_t>(-1);
 
     int& pending_;
-    bool collecting_ = false;
+    State state_ = State::seeking;
+    bool complete_ = false;
+    unsigned lengthHigh_ = 0;
+    std::size_t segmentLeft_ = 0;
+    // Where the length of the last segment begins in frame_, until a marker behind the segment
+    // confirms it; `none` when nothing awaits confirmation.
+    std::size_t unconfirmed_ = none;
+    std::size_t lengthAt_ = none;
     std::vector<unsigned char> frame_;
+    std::vector<unsigned char> rest_;
+    std::vector<unsigned char> again_;  // bytes to be looked at again, as data
+    std::vector<Drop> drops_;
 };

@@ -13,6 +13,7 @@
 #include "link/SaveFailures.h"
 #include "link/StopSignal.h"
 #include "link/UniqueFd.h"
+#include "link/trailer.h"
 
 class Displayer;
 class FrameLog;
@@ -79,9 +80,18 @@ public:
     // Last distance read, in millimetres.
     int distance = 0;
     // True when this frame's own trailer gave the distance; false when the previous value was
-    // held (no record accepted, or the head went away right after the end marker). Written by
-    // getDistance on the receiving thread and read there.
+    // held (no record accepted before the window ended, the head went away right after the end
+    // marker, or the stream is simulated). Set by every getDistance on the receiving thread and
+    // read there.
     bool distanceFresh = false;
+    // Bytes taken from the device but not yet used: first the bytes behind a frame's end
+    // marker, for its trailer window; after that the beginning of the next frame's search.
+    // Consumed before the next device read; emptied when the device is lost. Thread that
+    // assembles frames only.
+    std::vector<unsigned char> carryOver;
+    // How long the line may stay quiet behind a frame before its trailer window ends with what
+    // has arrived (trailerQuietMilliseconds). Set only before frames are received.
+    int trailerQuietMs = trailerQuietMilliseconds;
     // 1 when the last bytes searched ended with 0xFF and completed no marker.
     int markerPending = 0;
     // Position in the simulated stream of the next byte simulateRead serves; 0 to 1023.
@@ -123,10 +133,12 @@ private:
 
     bool waitForDevice();
     bool stopping() const { return stopSignal != nullptr && stopSignal->requested(); }
-    long readPacketBytes(Packet& packet);
-    ReadResult readStreamPacket(Packet& packet, std::size_t& length);
+    long readPacketBytes(Packet& packet, std::size_t limit = packetSize);
+    ReadResult readStreamPacket(Packet& packet, std::size_t& length, std::size_t limit = packetSize);
     void reopenStream();
     bool assembleFrame(FrameAssembler& assembler);
+    FrameAssembler::Step takeCarryOver(FrameAssembler& assembler);
+    bool fillTrailerWindow(TrailerCollector& collector);
     std::string saveFrame(const std::vector<unsigned char>& frame);
     UniqueFd createImageFile(std::string& name);
     void publishFrame(const std::vector<unsigned char>& frame);

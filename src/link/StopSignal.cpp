@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -53,6 +54,47 @@ bool waitForInput(int fd, const StopSignal* stop) {
             return true;  // the read itself will tell what is wrong
         }
         stop->watch();
+    }
+}
+
+namespace {
+// A hung-up terminal reports itself readable as well, so only the count of bytes still queued
+// tells a last read from a hang-up.
+bool hungUp(int fd, short events) {
+    if ((events & (POLLHUP | POLLERR)) == 0) {
+        return false;
+    }
+    int queued = 0;
+    return ::ioctl(fd, FIONREAD, &queued) != 0 || queued == 0;
+}
+}  // namespace
+
+InputWait waitForInputWithin(int fd, const StopSignal* stop, int milliseconds) {
+    pollfd waits[2] = {{fd, POLLIN, 0}, {stop != nullptr ? stop->fd() : -1, POLLIN, 0}};
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        long long left = std::max<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count(), 0);
+        bool watched = stop != nullptr && stop->watched();
+        long long slice = watched ? std::min<long long>(left, StopSignal::watchIntervalMilliseconds) : left;
+        int ready = ::poll(waits, 2, static_cast<int>(slice));
+        if (ready == 0 && slice >= left) {
+            return InputWait::quiet;
+        }
+        if (ready == 0) {
+            stop->watch();
+            continue;
+        }
+        if (ready > 0) {
+            if ((waits[1].revents & POLLIN) != 0) {
+                return InputWait::stopped;
+            }
+            return hungUp(fd, waits[0].revents) ? InputWait::hungUp : InputWait::ready;
+        }
+        if (errno != EINTR) {
+            return InputWait::ready;  // the read itself will tell what is wrong
+        }
     }
 }
 

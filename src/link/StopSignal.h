@@ -42,6 +42,13 @@ private:
 // False when the stop was requested first. Without a stop signal it returns at once.
 bool waitForInput(int fd, const StopSignal* stop);
 
+enum class InputWait { ready, quiet, hungUp, stopped };
+
+// The same wait, ended after `milliseconds` without input (quiet). hungUp: the device has no
+// bytes left and has hung up or failed. A watched stop signal is watched as in waitForInput;
+// without a stop signal it watches the device alone.
+InputWait waitForInputWithin(int fd, const StopSignal* stop, int milliseconds);
+
 // Waits for the interval, resumed after signals so that they do not shorten it. With a stop
 // signal the wait also ends when a stop is requested; then the result is false.
 bool pauseUnlessStopped(long nanoseconds, const StopSignal* stop);

@@ -1,25 +1,69 @@
-#include <unistd.h>
-
 #include <iostream>
 
 #include "link/Receiver.h"
 #include "link/trailer.h"
 
-// The head sends its trailer right after the frame, so the read takes the first bytes that
-// follow the packet that held the end marker. A simulated frame has no trailer behind it: the
-// line then shows the last value, 0.
+// Fills the window, first from the bytes behind the end marker, then from reads of no more than
+// the window still misses, until it is full, the next frame begins, or the line goes quiet. The
+// bytes it leaves, with the FF that may begin a start marker, begin the next frame's search.
+// False when a stop cut it short.
+bool Receiver::fillTrailerWindow(TrailerCollector& collector) {
+    std::size_t used = collector.take(carryOver.data(), carryOver.size());
+    carryOver.erase(carryOver.begin(), carryOver.begin() + static_cast<long>(used));
+    Packet packet;
+    while (!collector.ended()) {
+        InputWait wait = waitForInputWithin(fd, stopSignal, trailerQuietMs);
+        if (wait == InputWait::stopped) {
+            return false;
+        }
+        if (wait == InputWait::quiet) {
+            collector.end();
+            break;
+        }
+        if (wait == InputWait::hungUp) {
+            // The head went away right behind its frame: the frame goes on with the distance
+            // its window gave so far, and the next read of the stream reopens the device.
+            collector.end();
+            return true;
+        }
+        std::size_t length = 0;
+        ReadResult result = readStreamPacket(packet, length, collector.missing());
+        if (result == ReadResult::stopped) {
+            return false;
+        }
+        if (result == ReadResult::failed) {
+            // The distance line follows on the same line and shows what the window holds.
+            std::cout << "ERROR IN READ!!! ";
+        }
+        if (result == ReadResult::deviceLost) {
+            carryOver.clear();
+        }
+        if (result != ReadResult::data) {
+            // The head went away (and is open again) or the read failed: the frame keeps the
+            // distance its window gave so far; what was read of the old stream is of no use.
+            collector.end();
+            return true;
+        }
+        used = collector.take(packet.data(), length);
+        carryOver.insert(carryOver.end(), packet.begin() + static_cast<long>(used),
+                         packet.begin() + static_cast<long>(length));
+    }
+    if (collector.leadCarried()) {
+        carryOver.insert(carryOver.begin(), 0xFF);
+    }
+    return true;
+}
+
+// The head sends its trailer right after the frame. A simulated frame has no trailer behind it:
+// the line then shows the last value, 0.
 int Receiver::getDistance() {
     distanceFresh = false;
     if (!simulatedStream) {
-        TrailerWindow window{};
-        if (!waitForDevice()) {
+        TrailerCollector collector;
+        if (!fillTrailerWindow(collector)) {
             return 1;
         }
-        if (::read(fd, window.data(), window.size()) == -1) {
-            // The distance line follows on the same line and shows the previous value.
-            std::cout << "ERROR IN READ!!! ";
-        }
-        distance = distanceFromWindow(window, distance, distanceFresh);
+        distance = distanceFromWindow(collector.window(), distance, distanceFresh);
     }
     std::cout << " Distance: " << std::dec << distance << "  mm" << std::endl;
     return 1;

@@ -13,31 +13,54 @@ int Receiver::findEnd(Packet* packet) {
     return findPair(packet->data(), packet->size(), markerLead, endMarkerSecond, markerPending).index;
 }
 
+namespace {
+void reportDrops(const FrameAssembler& assembler, FrameLog* frameLog) {
+    for (const FrameAssembler::Drop& drop : assembler.drops()) {
+        if (frameLog != nullptr) frameLog->frameDropped();
+        if (drop.reason == FrameAssembler::DropReason::tooLong) {
+            std::cerr << "Dropped frame: no end marker within " << std::dec << maxFrameBytes << " bytes"
+                      << std::endl;
+        } else {
+            std::cerr << "Dropped frame: a new start marker after " << std::dec << drop.bytes
+                      << " bytes without an end marker" << std::endl;
+        }
+    }
+}
+}  // namespace
+
+// The bytes left over from the last frame go to the assembler before anything is read: the
+// next frame may begin among them.
+FrameAssembler::Step Receiver::takeCarryOver(FrameAssembler& assembler) {
+    std::vector<unsigned char> bytes;
+    bytes.swap(carryOver);
+    return assembler.take(bytes.data(), bytes.size());
+}
+
 // Reads until a whole frame is assembled. Only the bytes that each read delivered count: reads
-// are often short (the trailer read alone leaves the next packet read short), and a marker split
-// between two reads is joined through markerPending. False when a stop cut it short.
+// are often short, and a marker split between two reads is joined. The bytes behind the end
+// marker are kept in carryOver for the trailer. False when a stop cut it short.
 bool Receiver::assembleFrame(FrameAssembler& assembler) {
     Packet packet;
     for (;;) {
-        std::size_t length = 0;
-        ReadResult result = readStreamPacket(packet, length);
-        if (result == ReadResult::stopped) {
-            return false;
+        FrameAssembler::Step step;
+        if (!carryOver.empty()) {
+            step = takeCarryOver(assembler);
+        } else {
+            std::size_t length = 0;
+            ReadResult result = readStreamPacket(packet, length);
+            if (result == ReadResult::stopped) {
+                return false;
+            }
+            if (result == ReadResult::deviceLost) {
+                assembler.restart();
+                continue;
+            }
+            step = assembler.take(packet.data(), length);
         }
-        if (result == ReadResult::deviceLost) {
-            assembler.restart();
-            continue;
-        }
-        switch (assembler.take(packet.data(), length)) {
-        case FrameAssembler::Step::complete:
+        reportDrops(assembler, frameLog);
+        if (step == FrameAssembler::Step::complete) {
+            carryOver.swap(assembler.rest());
             return true;
-        case FrameAssembler::Step::dropped:
-            std::cerr << "Dropped frame: no end marker within " << std::dec << maxFrameBytes
-                      << " bytes" << std::endl;
-            if (frameLog != nullptr) frameLog->frameDropped();
-            break;
-        case FrameAssembler::Step::more:
-            break;
         }
     }
 }

@@ -47,11 +47,11 @@ int Receiver::initSerial() {
     return 1;
 }
 
-// One read of at most 64 bytes into the cleared packet: the number of bytes delivered, or -1
-// after a failure (with errno as the read left it).
-long Receiver::readPacketBytes(Packet& packet) {
+// One read of at most `limit` bytes (64, or fewer for the trailer) into the cleared packet: the
+// number of bytes delivered, or -1 after a failure (with errno as the read left it).
+long Receiver::readPacketBytes(Packet& packet, std::size_t limit) {
     packet.fill(0);
-    ssize_t count = ::read(fd, packet.data(), packet.size());
+    ssize_t count = ::read(fd, packet.data(), limit);
     if (count == -1) {
         int error = errno;
         // A stop interrupts a pending read with a signal; that is no read error.
@@ -73,7 +73,7 @@ bool Receiver::waitForDevice() {
     return waitForInput(fd, stopSignal);
 }
 
-Receiver::ReadResult Receiver::readStreamPacket(Packet& packet, std::size_t& length) {
+Receiver::ReadResult Receiver::readStreamPacket(Packet& packet, std::size_t& length, std::size_t limit) {
     length = 0;
     if (simulatedStream) {
         if (stopping()) {
@@ -87,8 +87,8 @@ Receiver::ReadResult Receiver::readStreamPacket(Packet& packet, std::size_t& len
     if (skipWait ? stopping() : !waitForDevice()) {
         return ReadResult::stopped;
     }
-    long count = readPacketBytes(packet);
-    lastReadFull = count == static_cast<long>(packet.size());
+    long count = readPacketBytes(packet, limit);
+    lastReadFull = count == static_cast<long>(limit);
     if (count > 0) {
         length = static_cast<std::size_t>(count);
         return ReadResult::data;

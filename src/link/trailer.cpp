@@ -28,3 +28,31 @@ int distanceFromWindow(const TrailerWindow& window, int previous, bool& accepted
     }
     return distance;
 }
+
+std::size_t TrailerCollector::take(const unsigned char* bytes, std::size_t length) {
+    std::size_t used = 0;
+    while (used < length && !ended_) {
+        unsigned char byte = bytes[used];
+        if (byte == 0xD8 && filled_ > 0 && window_[filled_ - 1] == recordLead) {
+            end();  // the next frame's start marker: the window holds its FF, which leaves it
+            break;
+        }
+        window_[filled_++] = byte;
+        ++used;
+        if (filled_ == trailerWindowSize) {
+            end();
+        }
+    }
+    return used;
+}
+
+void TrailerCollector::end() {
+    if (ended_) {
+        return;
+    }
+    ended_ = true;
+    if (filled_ > 0 && window_[filled_ - 1] == recordLead) {
+        window_[--filled_] = 0;
+        leadCarried_ = true;
+    }
+}

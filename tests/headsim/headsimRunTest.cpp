@@ -184,7 +184,7 @@ TEST(headsimRun, HelpGoesToStandardOutput) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out.rfind(usage, 0), 0u);
-    EXPECT_NE(result.out.find("63 bytes"), std::string::npos);
+    EXPECT_NE(result.out.find("2 records (8 bytes) is the least"), std::string::npos);
 }
 
 TEST(headsimRun, VersionNamesTheInstalledProgramWhateverFollows) {

@@ -104,10 +104,10 @@ TEST(headsimOptions, ProblemsAreNamedInOneLine) {
     }
 }
 
-TEST(headsimOptions, HelpExplainsWhyTwentyRecords) {
+TEST(headsimOptions, HelpExplainsHowManyRecordsCarryADistance) {
     std::string help = helpText();
     EXPECT_EQ(help.rfind(usageLine() + "\n", 0), 0u);
-    EXPECT_NE(help.find("63 bytes"), std::string::npos);
+    EXPECT_NE(help.find("2 records (8 bytes) is the least"), std::string::npos);
     for (const char* option : {"--link", "--device", "--frames", "--capture", "--fps", "--distance",
                                "--ramp", "--records", "--chunk", "--count", "--linger", "--help"}) {
         SCOPED_TRACE(option);

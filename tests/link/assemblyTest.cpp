@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -15,6 +16,7 @@
 #include "Pty.h"
 #include "TempDir.h"
 #include "testStream.h"
+#include "frames/testFrames.h"
 #include "link/Receiver.h"
 
 using namespace std::chrono_literals;
@@ -33,6 +35,17 @@ Bytes slice(const Bytes& bytes, std::size_t from, std::size_t to) {
     return Bytes(bytes.begin() + from, bytes.begin() + to);
 }
 
+// A head on a pty of its own and a receiver that has opened it.
+struct OpenedHead {
+    OpenedHead() {
+        receiver.openStream(head.slavePath().c_str());
+        receiver.initSerial();
+    }
+    ~OpenedHead() { receiver.closeStream(); }
+    Pty head;
+    Receiver receiver{nullptr};
+};
+
 class Assembly : public ::testing::Test {
 protected:
     void SetUp() override { open(pty.slavePath()); }
@@ -50,6 +63,30 @@ protected:
 
     void TearDown() override { receiver.closeStream(); }
 
+    // Opens the head again through a link that goes away with it, as a device node does. The
+    // pty's own number may be given to another pty at once, so no test reopens it by number.
+    void openThroughLink() {
+        std::filesystem::create_symlink(pty.slavePath(), link);
+        receiver.closeStream();
+        open(link);
+    }
+
+    void unplug() {
+        std::filesystem::remove(link);
+        pty.hangUp();
+    }
+
+    // Once the receiver retries its open of the missing device, `replugged` appears at the link.
+    void replug(const Pty& replugged) {
+        ASSERT_TRUE(eventually([&] { return err.text().find("Failed to open CDC device file") != std::string::npos; }));
+        std::filesystem::path fresh = dir.path() / "ttyHEAD.new";
+        std::filesystem::create_symlink(replugged.slavePath(), fresh);
+        std::filesystem::rename(fresh, link);
+        ASSERT_TRUE(eventually([&] { return countOf(out.text(), "OPENED!\n") == 2; }));
+    }
+
+    TempDir dir;
+    std::filesystem::path link = dir.path() / "ttyHEAD";
     CapturedStream out{std::cout};
     CapturedStream err{std::cerr};
     Pty pty;
@@ -57,23 +94,110 @@ protected:
 };
 }  // namespace
 
-TEST_F(Assembly, FramesComeOutByteExactAtEveryChunking) {
-    Bytes first = sampleFrame(3000, 1);
-    Bytes second = sampleFrame(777, 2);
-    Bytes stream = concat({garbage(100, 3), first, trailer(250), garbage(200, 4), second, trailer(300)});
-    for (std::size_t chunk : {std::size_t(1), std::size_t(37), std::size_t(63), std::size_t(64),
-                              std::size_t(65), stream.size()}) {
-        SCOPED_TRACE("chunk " + std::to_string(chunk));
-        std::thread head([&] { pty.write(stream, chunk, 200us); });
-        EXPECT_EQ(receive(), first);
-        EXPECT_EQ(receive(), second);
-        head.join();
-        if (chunk == stream.size()) {
-            // Written at once, each trailer read finds a full window.
-            EXPECT_EQ(receiver.distance, 300);
+namespace {
+// How a stream is cut into the head's writes: pieces of a fixed size, of random sizes up to a
+// bound, or each frame with its trailer in one write.
+struct Writes {
+    const char* name;
+    std::size_t size;       // fixed size; 0 for the others
+    std::size_t randomUpTo;
+};
+
+// Fixed sizes pause after each write, so that the reader, which is the faster, takes each write
+// in a read of its own.
+void writeStream(Pty& head, const std::vector<Bytes>& pieces, const Writes& writes) {
+    std::mt19937 random(99);
+    Bytes all;
+    for (const Bytes& piece : pieces) all.insert(all.end(), piece.begin(), piece.end());
+    if (writes.size != 0) {
+        head.write(all, writes.size, 100us);
+    } else if (writes.randomUpTo != 0) {
+        for (std::size_t at = 0; at < all.size();) {
+            std::size_t size = std::min<std::size_t>(1 + random() % writes.randomUpTo, all.size() - at);
+            head.write(slice(all, at, at + size));
+            at += size;
         }
+    } else {
+        for (const Bytes& piece : pieces) head.write(piece);
     }
-    EXPECT_EQ(err.text(), "");
+}
+}  // namespace
+
+// Frames of every size, tiny ones among them, and one with a thumbnail, back to back behind
+// trailers of 2 to 20 records: each comes out byte-exact under its own distance, however the
+// head's writes fall into reads.
+TEST(AssemblyReads, EveryFrameUnderItsOwnDistanceWhateverTheReads) {
+    std::vector<Bytes> frames = {sampleFrame(3000, 1), sampleFrame(20, 2), sampleFrame(65, 3),
+                                 sampleFrame(4, 4), sampleFrame(1500, 5),
+                                 withThumbnail(Bytes(t1.begin(), t1.end()), Bytes(t2.begin(), t2.end())),
+                                 sampleFrame(66, 8), sampleFrame(130, 9)};
+    const int records[] = {2, 3, 20, 5, 19, 2, 4, 20};
+    std::vector<Bytes> pieces = {garbage(100, 10)};
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        pieces.push_back(concat({frames[i], trailer(static_cast<int>(100 + i), records[i % 8])}));
+    }
+    pieces.push_back({0xFF, 0xD8});  // the next frame begins, ending the last window
+    const Writes cases[] = {{"reads of 1 byte", 1, 0},     {"writes of 63 bytes", 63, 0},
+                            {"writes of 64 bytes", 64, 0}, {"writes of 65 bytes", 65, 0},
+                            {"random writes up to 4096 bytes", 0, 4096}, {"whole frames", 0, 0}};
+    for (const Writes& writes : cases) {
+        SCOPED_TRACE(writes.name);
+        CapturedStream out(std::cout);
+        CapturedStream err(std::cerr);
+        OpenedHead opened;
+        Receiver& receiver = opened.receiver;
+        // These writes come without pauses; a loaded machine must not make them look like a
+        // head gone quiet inside a trailer.
+        receiver.trailerQuietMs = 1000;
+        std::thread writer([&] { writeStream(opened.head, pieces, writes); });
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            SCOPED_TRACE("frame " + std::to_string(i));
+            receiver.fillBuffer(false);
+            EXPECT_EQ(receiver.frameSlots[receiver.currentFrameIndex], frames[i]);
+            EXPECT_EQ(receiver.distance, static_cast<int>(100 + i));
+            EXPECT_TRUE(receiver.distanceFresh);
+        }
+        writer.join();
+        EXPECT_EQ(err.text(), "");
+    }
+}
+
+// A head that pauses behind its frame, after a short trailer or none: the frame is published at
+// once with the distance that arrived, before the head sends anything more.
+TEST(AssemblyReads, AQuietLineEndsTheWindow) {
+    struct Case {
+        const char* name;
+        Bytes behind;
+        int distance;
+        bool fresh;
+    };
+    const Case cases[] = {
+        {"two records", trailer(321, 2), 321, true},
+        {"two records and the start of a third", concat({trailer(322, 2), {0xFF, 0x69}}), 322, true},
+        {"a lone record", trailer(5, 1), 77, false},
+        {"no trailer", {}, 77, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedStream out(std::cout);
+        OpenedHead opened;
+        Receiver& receiver = opened.receiver;
+        receiver.distance = 77;
+        Bytes frame = sampleFrame(700, 11);
+        std::atomic<bool> received{false};
+        std::thread reader([&] {
+            receiver.fillBuffer(false);
+            received = true;
+        });
+        opened.head.write(concat({frame, c.behind}));
+        EXPECT_TRUE(eventually([&] { return received.load(); }, 2000ms)) << "the frame waits for more bytes";
+        if (!received) opened.head.write(concat({sampleFrame(100, 12), trailer(1, 3)}));
+        reader.join();
+        EXPECT_EQ(receiver.frameSlots[receiver.currentFrameIndex], frame);
+        EXPECT_EQ(receiver.distance, c.distance);
+        EXPECT_EQ(receiver.distanceFresh, c.fresh);
+        EXPECT_NE(out.text().find(" Distance: " + std::to_string(c.distance) + "  mm\n"), std::string::npos);
+    }
 }
 
 TEST_F(Assembly, MarkersSplitBetweenShortReadsAreJoined) {
@@ -112,25 +236,22 @@ TEST_F(Assembly, PacketLayouts) {
          frame},
         {"end marker straddling two packets", concat({endAtSeam, trailer(1)}), endAtSeam},
         {"two end markers in one packet: the first closes", concat({frame, {0xFF, 0xD9}, trailer(1)}), frame},
-        {"a frame that begins and ends in one packet runs on to the next end marker",
-         concat({small, trailer(1), frame, trailer(1)}), concat({small, trailer(1), frame})},
-        {"no end marker at the seam behind the start packet",
-         concat({startSeamEnd, trailer(1), frame, trailer(1)}), concat({startSeamEnd, trailer(1), frame})},
+        {"a frame that begins and ends in one packet is cut at its end marker",
+         concat({small, trailer(1), frame, trailer(1)}), small},
+        {"an end marker at the seam behind the start packet", concat({startSeamEnd, trailer(1), frame, trailer(1)}),
+         startSeamEnd},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_LT(c.stream.size(), 4000u) << "written whole, the stream must fit the line's queue";
-        Pty head;
-        Receiver fresh(nullptr);
-        fresh.openStream(head.slavePath().c_str());
-        fresh.initSerial();
+        OpenedHead opened;
+        Receiver& fresh = opened.receiver;
         // Written before the first read, the stream is read in whole 64-byte packets.
-        head.write(c.stream);
+        opened.head.write(c.stream);
         std::this_thread::sleep_for(20ms);
         fresh.fillBuffer(false);
         EXPECT_EQ(fresh.frameSlots[fresh.currentFrameIndex], c.expected);
         EXPECT_EQ(fresh.markerPending, 0);
-        fresh.closeStream();
     }
 }
 
@@ -167,29 +288,16 @@ TEST_F(Assembly, AFrameWithoutEndIsDroppedAtTheBound) {
 }
 
 TEST_F(Assembly, AHeadUnpluggedMidFrameIsReopenedWhenItComesBack) {
-    TempDir dir;
-    std::filesystem::path link = dir.path() / "ttyHEAD";
-    std::filesystem::create_symlink(pty.slavePath(), link);
-    receiver.closeStream();
-    open(link);
-
+    openThroughLink();
     Bytes frame = sampleFrame(1500, 18);
     Bytes received;
     std::thread reader([&] { received = receive(); });
     pty.write(slice(frame, 0, 700));
     std::this_thread::sleep_for(50ms);
-    // Unplugging takes the device node away with the device. The pty's own number may be
-    // taken by another pty at once, so the test never reopens a pty by its number.
-    std::filesystem::remove(link);
-    pty.hangUp();
-
+    unplug();
     // Unplugged: the device node is gone, so the receiver retries the open.
-    ASSERT_TRUE(eventually([&] { return err.text().find("Failed to open CDC device file") != std::string::npos; }));
     Pty replugged;
-    std::filesystem::path fresh = dir.path() / "ttyHEAD.new";
-    std::filesystem::create_symlink(replugged.slavePath(), fresh);
-    std::filesystem::rename(fresh, link);
-    ASSERT_TRUE(eventually([&] { return countOf(out.text(), "OPENED!\n") == 2; }));
+    replug(replugged);
     replugged.write(concat({frame, trailer(42)}));
     reader.join();
 
@@ -201,4 +309,38 @@ TEST_F(Assembly, AHeadUnpluggedMidFrameIsReopenedWhenItComesBack) {
                 err.text().starts_with("Lost CDC device (end of file), reopening " + link.string() +
                                        "\nFailed to open CDC device file\n"))
         << err.text();
+}
+
+// A head unplugged right behind its frame: the frame goes on at once with the distance held
+// from before, and the next read finds the head gone and opens it again.
+TEST_F(Assembly, AHeadLostRightBehindItsFrameGivesTheFrameFirst) {
+    openThroughLink();
+    receiver.distance = 64;
+    receiver.trailerQuietMs = 60000;  // only the hang-up can end this window
+
+    Bytes frame = sampleFrame(1200, 19);
+    std::atomic<bool> received{false};
+    std::thread reader([&] {
+        receiver.fillBuffer(false);
+        received = true;
+    });
+    pty.write(frame);
+    std::this_thread::sleep_for(100ms);
+    unplug();
+    ASSERT_TRUE(eventually([&] { return received.load(); })) << "the frame waits for the head";
+    reader.join();
+    EXPECT_EQ(receiver.frameSlots[receiver.currentFrameIndex], frame);
+    EXPECT_EQ(receiver.distance, 64);
+    EXPECT_FALSE(receiver.distanceFresh);
+    EXPECT_EQ(err.text(), "");
+
+    Bytes next = sampleFrame(800, 20);
+    std::thread again([&] { received = receive() == next; });
+    Pty replugged;
+    replug(replugged);
+    replugged.write(concat({next, trailer(43, 2), {0xFF, 0xD8}}));
+    again.join();
+    EXPECT_TRUE(received);
+    EXPECT_EQ(receiver.distance, 43);
+    EXPECT_NE(err.text().find("Lost CDC device ("), std::string::npos);
 }

@@ -58,6 +58,52 @@ TEST(DistanceFromWindow, ValuesAndLoneRecords) {
     EXPECT_EQ(distanceFromWindow(windowOf(trailer(500, 1), 0, 12), 42), 42);
 }
 
+TEST(TrailerCollector, WhereTheWindowEnds) {
+    struct Case {
+        const char* name;
+        std::vector<Bytes> pieces;   // the bytes behind the end marker, as they arrive
+        bool endedByCaller;          // the line went quiet behind the last piece
+        std::size_t held;            // bytes in the window when it ended
+        Bytes next;                  // what the next frame's search begins with
+        int distance;
+    };
+    Bytes run = concat({trailer(1, 1), trailer(2, 1), trailer(3, 1), trailer(4, 1)});
+    const Case cases[] = {
+        {"a full window leaves the rest", {run}, false, 12, Bytes(run.begin() + 12, run.end()), 2},
+        {"filled from reads of one byte", {{0xFF}, {0x69}, {0}, {1}, {0xFF}, {0x69}, {0}, {2}, {0xFF}, {0x69}, {0},
+                                           {3}, {0xFF}}, false, 12, {0xFF}, 2},
+        {"two records end at the next start marker", {concat({trailer(7, 2), {0xFF, 0xD8, 0x01}})}, false, 8,
+         {0xFF, 0xD8, 0x01}, 7},
+        {"a start marker split between reads", {concat({trailer(7, 2), {0xFF}}), {0xD8, 0x02}}, false, 8,
+         {0xFF, 0xD8, 0x02}, 7},
+        {"a quiet line ends a short window", {trailer(9, 2)}, true, 8, {}, 9},
+        {"a quiet line behind a lone record", {trailer(9, 1)}, true, 4, {}, -1},
+        {"a window ending with FF hands it on", {concat({trailer(9, 2), {0xFF}})}, true, 8, {0xFF}, 9},
+        {"a window full up to an FF hands it on", {concat({trailer(5, 2), {0x00, 0x00, 0x00, 0xFF}, {0xD8}})},
+         false, 11, {0xFF, 0xD8}, 5},
+        {"nothing arrives", {}, true, 0, {}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrailerCollector collector;
+        Bytes next;
+        for (const Bytes& piece : c.pieces) {
+            std::size_t used = collector.take(piece.data(), piece.size());
+            next.insert(next.end(), piece.begin() + static_cast<long>(used), piece.end());
+        }
+        if (c.endedByCaller) {
+            EXPECT_FALSE(collector.ended());
+            collector.end();
+        }
+        ASSERT_TRUE(collector.ended());
+        if (collector.leadCarried()) next.insert(next.begin(), 0xFF);
+        EXPECT_EQ(trailerWindowSize - collector.missing(), c.held);
+        EXPECT_EQ(next, c.next);
+        EXPECT_EQ(distanceFromWindow(collector.window(), -1), c.distance);
+        for (std::size_t i = c.held; i < trailerWindowSize; ++i) EXPECT_EQ(collector.window()[i], 0);
+    }
+}
+
 class GetDistance : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -87,15 +133,17 @@ TEST_F(GetDistance, ALoneRecordKeepsThePreviousValue) {
     CapturedStream out(std::cout);
     receiver.getDistance();
     EXPECT_EQ(receiver.distance, 250);
+    EXPECT_FALSE(receiver.distanceFresh);
     EXPECT_EQ(out.text(), " Distance: 250  mm\n");
 }
 
-TEST_F(GetDistance, AFailedReadBeginsTheLine) {
-    receiver.distance = 17;
-    int saved = receiver.fd;
-    receiver.fd = -1;
+TEST_F(GetDistance, TheBytesBehindTheEndMarkerComeFirst) {
+    receiver.carryOver = concat({trailer(31, 2), {0xFF, 0xD8, 0x05}});
+    pty.write(trailer(99, 3));  // the next frame's; not read for this window
     CapturedStream out(std::cout);
     receiver.getDistance();
-    receiver.fd = saved;
-    EXPECT_EQ(out.text(), "ERROR IN READ!!!  Distance: 17  mm\n");
+    EXPECT_EQ(receiver.distance, 31);
+    EXPECT_TRUE(receiver.distanceFresh);
+    EXPECT_EQ(receiver.carryOver, (Bytes{0xFF, 0xD8, 0x05}));
+    EXPECT_EQ(out.text(), " Distance: 31  mm\n");
 }

@@ -4,15 +4,19 @@
 
 const char* fateName(Fate fate) {
     switch (fate) {
-    case Fate::saved: return "saved";
+    case Fate::saved: return "after a whole frame, or garbage without FF D8";
     case Fate::startUp: return "first frame, assembled at start-up without saving";
     case Fate::inFlightAtUnplug: return "in flight when the head was unplugged";
     case Fate::afterGarbage: return "after garbage holding FF D8";
     case Fate::afterTruncated: return "after a frame cut short";
-    case Fate::tiny: return "tiny, under 67 bytes";
+    case Fate::tiny: return "tiny, 7 to 66 bytes";
     case Fate::afterTiny: return "after a tiny frame";
     }
     return "?";
+}
+
+bool mustBeSaved(Fate fate) {
+    return fate != Fate::startUp && fate != Fate::inFlightAtUnplug;
 }
 
 int HostileStream::nextDistance() {
@@ -88,7 +92,8 @@ Bytes HostileStream::garbage(bool& holdsStart) {
         byte = random_() % 8 == 0 ? 0xFF : static_cast<unsigned char>(random_());
     }
     // Most garbage is left with stray end markers only, which a viewer seeking a frame must
-    // pass over; the rest keeps its start markers, which open a frame the next one ends.
+    // pass over; the rest keeps its start markers, which open a frame that the next frame's
+    // start marker must end.
     bool keepStarts = random_() % 5 == 0;
     holdsStart = false;
     for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
@@ -112,13 +117,17 @@ Bytes HostileStream::endlessFrame(std::size_t size) {
     return bytes;
 }
 
-Bytes HostileStream::trailer(int distance) {
+Bytes HostileStream::trailer(int distance, int records) {
     Bytes bytes;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < records; ++i) {
         bytes.insert(bytes.end(), {0xFF, 0x69, static_cast<unsigned char>(distance >> 8),
                                    static_cast<unsigned char>(distance & 0xFF)});
     }
     return bytes;
+}
+
+int HostileStream::recordCount() {
+    return 2 + static_cast<int>(random_() % 19);
 }
 
 std::size_t HostileStream::chunkSize() {

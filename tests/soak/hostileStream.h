@@ -6,17 +6,22 @@
 
 #include "frames/Bytes.h"
 
-// What became of a frame that the soak's head sent, as far as the viewer's design decides it.
+// What the soak's head did around a frame, and so what must become of it. Every frame that the
+// stream carried whole must be saved byte-exact under its distance; only the first frame and one
+// cut off by an unplug are not.
 enum class Fate {
     saved,             // must be saved byte-exact under its distance
     startUp,           // the first frame: assembled at start-up, which never saves
     inFlightAtUnplug,  // only its first part was sent when the head went away
-    afterGarbage,      // followed garbage holding FF D8, which opened a frame that took it in
-    afterTruncated,    // followed a frame cut short, whose collection ran on into it
-    tiny,              // under 67 bytes: may lie whole in the read that holds its start marker,
-                       // which is not searched for the end marker
-    afterTiny,         // followed a tiny frame, whose collection may have run on into it
+    afterGarbage,      // must be saved: followed garbage holding FF D8
+    afterTruncated,    // must be saved: followed a frame cut short
+    tiny,              // must be saved: 7 to 66 bytes, may begin and end within one read
+    afterTiny,         // must be saved: followed a tiny frame
 };
+
+const char* fateName(Fate fate);
+// False only for the frames that no receiver can save.
+bool mustBeSaved(Fate fate);
 
 const char* fateName(Fate fate);
 
@@ -33,7 +38,7 @@ class HostileStream {
 public:
     explicit HostileStream(unsigned seed) : random_(seed) {}
 
-    // At least 67 bytes: no 64-byte read that holds its start marker can hold its end marker.
+    // 67 bytes and more.
     SentFrame intactFrame();
     // 7 to 66 bytes.
     SentFrame tinyFrame();
@@ -45,8 +50,10 @@ public:
     // A start marker and `size` bytes with no FF at all, so neither an end marker nor a start
     // marker: the viewer must drop it once it passes its bound and then find the next frame.
     Bytes endlessFrame(std::size_t size);
-    // 20 records of the distance: more than the 63 bytes the viewer drops behind an end marker.
-    static Bytes trailer(int distance);
+    // `records` records of the distance; the head may send as few as 2.
+    static Bytes trailer(int distance, int records);
+    // 2 to 20 records.
+    int recordCount();
 
     // Sizes of the writes: mostly 1 to 64 bytes, some up to 4 KiB.
     std::size_t chunkSize();

@@ -44,7 +44,7 @@ std::vector<SavedFile> readSaved(const std::filesystem::path& images) {
     return files;
 }
 
-// Frames are at least 64 bytes, and their last 32 are random enough to tell them apart.
+// Frames of 32 bytes and more: their last 32 are random enough to tell them apart.
 constexpr std::size_t endKey = 32;
 
 void countMerged(const std::string& bytes, const std::vector<SentFrame>& sent,
@@ -70,15 +70,14 @@ SoakTally checkSavedFrames(const std::vector<SentFrame>& sent, const std::filesy
     for (std::size_t i = 0; i < sent.size(); ++i) {
         byContent.emplace(std::string(sent[i].bytes.begin(), sent[i].bytes.end()), i);
         ++tally.sent[sent[i].fate];
-        if (sent[i].fate == Fate::saved && sent[i].corrupted) {
+        if (mustBeSaved(sent[i].fate) && sent[i].corrupted) {
             ++tally.corruptedSent;
         }
     }
-    // A frame that a cut-short frame or garbage ran into ends the merged file that holds it.
+    // A frame that an earlier one ran into would end the merged file that holds it.
     std::unordered_map<std::string, std::size_t> byEnd;
     for (std::size_t i = 0; i < sent.size(); ++i) {
-        Fate fate = sent[i].fate;
-        if (fate == Fate::afterTruncated || fate == Fate::afterGarbage || fate == Fate::afterTiny) {
+        if (sent[i].bytes.size() >= endKey) {
             byEnd.emplace(std::string(sent[i].bytes.end() - endKey, sent[i].bytes.end()), i);
         }
     }
@@ -109,22 +108,23 @@ SoakTally checkSavedFrames(const std::vector<SentFrame>& sent, const std::filesy
             tally.problems.push_back("saved out of order: " + file.name);
         }
         lastIndex = static_cast<long>(match->second);
-        if (frame.fate == Fate::saved && frame.corrupted) {
+        if (mustBeSaved(frame.fate) && frame.corrupted) {
             ++tally.corruptedSaved;
         }
-        // Distances rise by one from frame to frame; a trailer that arrived split leaves the
-        // distance of a frame a little before.
-        if (frame.fate == Fate::saved && file.distance < frame.distance &&
-            file.distance >= frame.distance - 16) {
+        // Distances rise by one from frame to frame; a frame under the distance held from a frame
+        // a little before had its own trailer missed.
+        if (mustBeSaved(frame.fate) && file.distance < frame.distance && file.distance >= frame.distance - 16) {
             ++tally.previousName;
-        } else if (frame.fate == Fate::saved && file.distance != frame.distance) {
+            tally.problems.push_back(file.name + " is saved under an earlier distance than its own " +
+                                     std::to_string(frame.distance));
+        } else if (mustBeSaved(frame.fate) && file.distance != frame.distance) {
             ++tally.misnamed;
             tally.problems.push_back(file.name + " holds the frame of distance " +
                                      std::to_string(frame.distance));
         }
     }
     for (std::size_t i = 0; i < sent.size(); ++i) {
-        if (sent[i].fate == Fate::saved && !found[i]) {
+        if (mustBeSaved(sent[i].fate) && !found[i]) {
             tally.problems.push_back("frame " + std::to_string(i) + " (" +
                                      std::to_string(sent[i].bytes.size()) + " bytes, distance " +
                                      std::to_string(sent[i].distance) + ") was not saved");

@@ -1,9 +1,9 @@
 // The hostile-stream soak: runs the real viewer with saving on against a pseudo-terminal head
 // that, for the time given, sends frames in chunks of 1 byte and up, garbage between frames,
 // corrupted frames, frames cut short, a start marker followed by megabytes with no end marker,
-// and goes away and comes back several times. Then every frame the viewer's design lets through
-// must be saved byte-exact under its distance, no saved file may be oversized, the viewer's
-// peak memory must stay under a bound, and it must end with status 0.
+// and goes away and comes back several times; trailers of 2 to 20 records. Then every frame the
+// stream carried whole must be saved byte-exact under its own distance, no saved file may be
+// oversized, the viewer's peak memory must stay under a bound, and it must end with status 0.
 //
 //   soak --seconds N --folder DIR [--seed S] [--unplugs K] [--max-rss-mib M]
 #include <chrono>
@@ -99,13 +99,11 @@ void Soak::write(const Bytes& bytes, std::size_t maxChunk) {
     written_ += static_cast<long long>(bytes.size());
 }
 
-// The frame in chunks, then its trailer in one write. The pty still splits that write when its
-// buffer is full, and the viewer's one read of the trailer may then find no two records: the
-// frame is saved under the distance the viewer held, that of an earlier frame, which the
-// check allows and counts.
+// The frame in chunks, then its trailer of 2 to 20 records in chunks of its own, which the
+// viewer must gather across its reads.
 void Soak::send(SentFrame frame) {
     write(frame.bytes);
-    Bytes trailer = HostileStream::trailer(frame.distance);
+    Bytes trailer = HostileStream::trailer(frame.distance, stream_.recordCount());
     write(trailer, trailer.size());
     sent_.push_back(std::move(frame));
 }
@@ -178,7 +176,7 @@ int Soak::run() {
             send(std::move(next));
         } else {
             write(stream_.truncatedFrame());
-            write(HostileStream::trailer(1));
+            write(HostileStream::trailer(1, stream_.recordCount()));
             SentFrame next = stream_.intactFrame();
             next.fate = Fate::afterTruncated;
             send(std::move(next));
@@ -206,6 +204,7 @@ int Soak::run() {
         return count;
     };
     int drops = occurrences("Dropped frame: no end marker within 4194304 bytes");
+    int restarts = occurrences("Dropped frame: a new start marker after ");
     int losses = occurrences("Lost CDC device (");
     if (drops != endless_) {
         fail("the viewer dropped " + std::to_string(drops) + " frames for " + std::to_string(endless_) +
@@ -223,23 +222,33 @@ int Soak::run() {
              std::to_string(options_.maxRssMiB) + " MiB");
     }
 
-    int toSave = tally.sent[Fate::saved];
-    int saved = tally.saved[Fate::saved];
+    int toSave = 0;
+    int saved = 0;
+    for (const auto& [fate, count] : tally.sent) {
+        if (mustBeSaved(fate)) {
+            toSave += count;
+            saved += tally.saved[fate];
+        }
+    }
     std::printf("soak: %.0f s, seed %u, %lld bytes written, %d unplugs, %d frames of 6 MiB without end marker\n",
                 seconds, options_.seed, written_, options_.unplugs, endless_);
     std::printf("frames sent: %zu; to be saved: %d (%d of them corrupted); saved byte-exact: %d; lost: %d\n",
                 sent_.size(), toSave, tally.corruptedSent, saved, toSave - saved);
+    std::printf("to be saved, by what came before them:\n");
+    for (Fate fate : {Fate::saved, Fate::afterTruncated, Fate::afterGarbage, Fate::tiny, Fate::afterTiny}) {
+        std::printf("  %-52s %5d sent, %5d saved\n", fateName(fate), tally.sent[fate], tally.saved[fate]);
+    }
     std::printf("not saved by design:\n");
-    for (Fate fate : {Fate::startUp, Fate::inFlightAtUnplug, Fate::afterTruncated, Fate::afterGarbage,
-                       Fate::tiny, Fate::afterTiny}) {
+    for (Fate fate : {Fate::startUp, Fate::inFlightAtUnplug}) {
         std::printf("  %-52s %5d sent, %5d saved anyway, %5d found inside a merged file\n",
                     fateName(fate), tally.sent[fate], tally.saved[fate], tally.merged[fate]);
     }
-    std::printf("saved files: %d, of them %d merged frames; oversized: %d, misnamed: %d, out of order: %d\n",
+    std::printf("saved files: %d, of them %d no frame sent (garbage between FF D8 and FF D9); oversized: %d, misnamed: %d, out of order: %d\n",
                 tally.savedFiles, tally.otherFiles, tally.oversized, tally.misnamed, tally.outOfOrder);
-    std::printf("saved under an earlier frame's distance (trailer read found it split): %d\n", tally.previousName);
-    std::printf("viewer: dropped %d frames for no end marker, lost the device %d times, exit status %d\n",
-                drops, losses, status);
+    std::printf("saved under an earlier frame's distance: %d\n", tally.previousName);
+    std::printf("viewer: dropped %d frames for no end marker and %d cut short by a new start marker, lost the "
+                "device %d times, exit status %d\n",
+                drops, restarts, losses, status);
     std::printf("viewer peak RSS: %.1f MiB (bound %ld MiB)\n", peakKiB / 1024.0, options_.maxRssMiB);
     for (std::size_t i = 0; i < problems_.size() && i < 20; ++i) {
         std::printf("problem: %s\n", problems_[i].c_str());

@@ -11,9 +11,12 @@
 // followed by 00 as in entropy-coded data, FF D9. The same seed gives the same frame.
 Bytes sampleFrame(std::size_t size, unsigned seed);
 
-// The head's trailer: `records` distance records FF 69 H L. More than 63 bytes of them survive
-// the receiver dropping the rest of the packet that held the end marker.
+// The head's trailer: `records` distance records FF 69 H L.
 Bytes trailer(int distance, int records = 20);
+
+// `picture` (a JPEG) with an APP1 segment after its start marker that holds `thumbnail`, whole
+// with its own start and end markers, as a camera's EXIF block does.
+Bytes withThumbnail(const Bytes& picture, const Bytes& thumbnail);
 
 // Concatenates pieces of a stream.
 Bytes concat(std::initializer_list<Bytes> pieces);
