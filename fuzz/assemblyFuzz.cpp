@@ -7,13 +7,11 @@
 #include <cstdlib>
 #include <cstdio>
 #include <memory>
-#include <vector>
 
+#include "frames/Bytes.h"
 #include "link/FrameAssembler.h"
 
 namespace {
-using Bytes = std::vector<unsigned char>;
-
 void require(bool condition, const char* what) {
     if (!condition) {
         std::fprintf(stderr, "assembly fuzz: %s\n", what);

@@ -2,9 +2,9 @@
 #include <iostream>
 #include <thread>
 
-#include "app/benchLoops.h"
 #include "app/receiverLoop.h"
 #include "app/stopOnSignals.h"
+#include "bench/benchLoops.h"
 #include "bench/benchSetUps.h"
 #include "display/Displayer.h"
 #include "link/StopSignal.h"

@@ -1,8 +1,8 @@
 #include <string>
 
-#include "app/benchLoops.h"
 #include "app/receiverLoop.h"
 #include "app/stopOnSignals.h"
+#include "bench/benchLoops.h"
 #include "bench/benchSetUps.h"
 #include "link/Receiver.h"
 #include "link/StopSignal.h"

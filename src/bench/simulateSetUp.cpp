@@ -1,10 +1,10 @@
 #include <atomic>
 #include <thread>
 
-#include "app/benchLoops.h"
 #include "app/receiverLoop.h"
 #include "app/stopOnSignals.h"
 #include "app/windowStartUp.h"
+#include "bench/benchLoops.h"
 #include "bench/benchSetUps.h"
 #include "display/Displayer.h"
 #include "link/Receiver.h"

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "frames/testFrames.h"
+#include "link/markers.h"
 
 namespace {
 bool isJpegName(const std::filesystem::path& file) {
@@ -20,11 +21,11 @@ bool isJpegName(const std::filesystem::path& file) {
 
 // The frame up to and with its last end marker.
 Bytes asFrame(Bytes bytes, const std::filesystem::path& file) {
-    if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) {
+    if (bytes.size() < 4 || bytes[0] != markerLead || bytes[1] != startMarkerSecond) {
         throw std::runtime_error("read frame " + file.string() + ": no JPEG start marker FF D8");
     }
     for (std::size_t end = bytes.size(); end >= 4; --end) {
-        if (bytes[end - 2] == 0xFF && bytes[end - 1] == 0xD9) {
+        if (bytes[end - 2] == markerLead && bytes[end - 1] == endMarkerSecond) {
             bytes.resize(end);
             return bytes;
         }

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "headsim/headStream.h"
+#include "headsim/simulatedStream.h"
 
 // The two built-in test frames, t1 then t2.
 std::vector<Bytes> builtInFrames();

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "headsim/headLine.h"
-#include "headsim/headStream.h"
+#include "headsim/simulatedStream.h"
 
 // Writes bytes[offset...] to the line in writes of at most `chunk` bytes, moving `offset` on
 // as the line takes them. A write may take fewer bytes than offered or be interrupted; both

@@ -2,10 +2,9 @@
 
 #include "display/Displayer.h"
 #include "frames/testFrames.h"
-#include "link/startupFrame.h"
 
-Receiver::Receiver(Displayer* displayer)
-    : initialFrame(startupFrameBytes.begin(), startupFrameBytes.end()), displayer(displayer) {}
+// The display starts with the built-in frame t1, the picture of eight colour bars.
+Receiver::Receiver(Displayer* displayer) : initialFrame(t1), displayer(displayer) {}
 
 void Receiver::publishFrame(const std::vector<unsigned char>& frame) {
     int slot;

@@ -13,7 +13,7 @@
 #include "Pty.h"
 #include "TempDir.h"
 #include "app/optionTable.h"
-#include "headStream.h"
+#include "testStream.h"
 #include "version.h"
 
 using namespace std::chrono_literals;

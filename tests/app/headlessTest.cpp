@@ -11,7 +11,7 @@
 #include "Child.h"
 #include "Pty.h"
 #include "TempDir.h"
-#include "headStream.h"
+#include "testStream.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;

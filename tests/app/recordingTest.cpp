@@ -15,7 +15,7 @@
 #include "TempDir.h"
 #include "TmpfsMount.h"
 #include "expected.h"
-#include "headStream.h"
+#include "testStream.h"
 #include "waiting.h"
 
 using namespace std::chrono_literals;

@@ -14,7 +14,7 @@
 #include "Child.h"
 #include "TempDir.h"
 #include "bench/FrameCounter.h"
-#include "headStream.h"
+#include "testStream.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 #include "SdlFixture.h"
 #include "screenWatch.h"
 #include "XWindow.h"
-#include "app/benchLoops.h"
+#include "bench/benchLoops.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;

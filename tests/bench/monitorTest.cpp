@@ -12,8 +12,8 @@
 #include "CapturedStream.h"
 #include "Child.h"
 #include "Pty.h"
-#include "app/benchLoops.h"
 #include "app/receiverLoop.h"
+#include "bench/benchLoops.h"
 #include "link/Receiver.h"
 #include "link/StopSignal.h"
 

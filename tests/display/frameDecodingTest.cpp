@@ -5,15 +5,13 @@
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "SdlFixture.h"
 #include "display/rawDump.h"
+#include "frames/Bytes.h"
 #include "frames/testFrames.h"
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
 
 const std::string rule = "______________\n";
 

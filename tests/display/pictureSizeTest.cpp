@@ -1,14 +1,11 @@
 // The picture size that the decoder reads from a frame's header, before anything is decoded.
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include "display/pictureSize.h"
+#include "frames/Bytes.h"
 #include "frames/testFrames.h"
 
 namespace {
-using Bytes = std::vector<unsigned char>;
-
 Bytes withSize(Bytes frame, int width, int height) {
     frame[145] = static_cast<unsigned char>(height >> 8);
     frame[146] = static_cast<unsigned char>(height & 0xFF);

@@ -10,11 +10,10 @@
 #include <vector>
 
 #include "SdlFixture.h"
+#include "frames/Bytes.h"
 #include "frames/testFrames.h"
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
 
 constexpr std::size_t headerSize = 173;
 

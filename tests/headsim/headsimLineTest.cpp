@@ -19,7 +19,7 @@
 #include "Pty.h"
 #include "TempDir.h"
 #include "frames/testFrames.h"
-#include "headStream.h"
+#include "testStream.h"
 #include "lineReader.h"
 
 using namespace std::chrono_literals;

@@ -9,7 +9,7 @@
 #include "Child.h"
 #include "TempDir.h"
 #include "frames/testFrames.h"
-#include "headStream.h"
+#include "testStream.h"
 #include "lineReader.h"
 #include "version.h"
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "headStream.h"
+#include "testStream.h"
 #include "link/UniqueFd.h"
 
 // The viewer's end of the head's line: the device opened O_RDWR | O_NOCTTY and set raw, read

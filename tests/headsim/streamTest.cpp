@@ -8,10 +8,10 @@
 
 #include "TempDir.h"
 #include "frames/testFrames.h"
-#include "headStream.h"
+#include "testStream.h"
 #include "headsim/distanceSource.h"
 #include "headsim/frameSources.h"
-#include "headsim/headStream.h"
+#include "headsim/simulatedStream.h"
 #include "link/trailer.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "CapturedStream.h"
 #include "Pty.h"
 #include "TempDir.h"
-#include "headStream.h"
+#include "testStream.h"
 #include "frames/testFrames.h"
 #include "link/Receiver.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "frames/testFrames.h"
-#include "headStream.h"
+#include "testStream.h"
 #include "link/FrameAssembler.h"
 
 namespace {

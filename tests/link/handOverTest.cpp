@@ -9,7 +9,7 @@
 #include "Pty.h"
 #include "SdlFixture.h"
 #include "frames/testFrames.h"
-#include "headStream.h"
+#include "testStream.h"
 #include "link/Receiver.h"
 
 using namespace std::chrono_literals;

@@ -15,7 +15,7 @@
 #include "Pty.h"
 #include "TempDir.h"
 #include "TmpfsMount.h"
-#include "headStream.h"
+#include "testStream.h"
 #include "link/Receiver.h"
 #include "link/SaveFailures.h"
 #include "link/imageFolder.h"

@@ -10,7 +10,7 @@
 #include "CapturedStream.h"
 #include "Pty.h"
 #include "TempDir.h"
-#include "headStream.h"
+#include "testStream.h"
 #include "link/Receiver.h"
 #include "app/stopOnSignals.h"
 #include "link/StopSignal.h"

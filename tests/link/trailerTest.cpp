@@ -7,7 +7,7 @@
 
 #include "CapturedStream.h"
 #include "Pty.h"
-#include "headStream.h"
+#include "testStream.h"
 #include "link/Receiver.h"
 #include "link/trailer.h"
 

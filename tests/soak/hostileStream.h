@@ -3,9 +3,8 @@
 #include <cstddef>
 #include <random>
 #include <string>
-#include <vector>
 
-using Bytes = std::vector<unsigned char>;
+#include "frames/Bytes.h"
 
 // What the soak's head did around a frame, and so what must become of it. Every frame that the
 // stream carried whole must be saved byte-exact under its distance; only the first frame and one

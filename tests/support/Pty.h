@@ -3,11 +3,9 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
-#include <vector>
 
+#include "frames/Bytes.h"
 #include "link/UniqueFd.h"
-
-using Bytes = std::vector<unsigned char>;
 
 // A pseudo-terminal standing in for the head: the code under test opens the slave path exactly
 // as it would open /dev/ttyACM0, and the test writes the head's stream into the master.

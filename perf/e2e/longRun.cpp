@@ -5,7 +5,7 @@
 // stream is left open:
 //   "long_run frames F rss_kb R fds D textures T open_streams S seconds E"
 //
-//   bench_long_run FRAMES [REPORT]
+//   perf_long_run FRAMES [REPORT]
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -21,7 +21,7 @@
 
 #include "display/Displayer.h"
 #include "frames/testFrames.h"
-#include "headsim/headStream.h"
+#include "headsim/simulatedStream.h"
 #include "link/Receiver.h"
 #include "link/StopSignal.h"
 #include "support/sdlRenderer.h"

@@ -1,4 +1,4 @@
-#include "app/benchLoops.h"
+#include "bench/benchLoops.h"
 
 #include <iostream>
 

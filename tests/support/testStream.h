@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
-using Bytes = std::vector<unsigned char>;
+#include "frames/Bytes.h"
+
+// Pieces of the head's stream that a test writes into its pty head, or expects the viewer to
+// keep.
 
 // A JPEG-shaped frame of `size` bytes (at least 4): FF D8, a body in which every FF is
 // followed by 00 as in entropy-coded data, FF D9. The same seed gives the same frame.

@@ -1,6 +1,6 @@
 #include "support/headStreamBytes.h"
 
-#include "headsim/headStream.h"
+#include "headsim/simulatedStream.h"
 
 Bytes headStreamOf(const std::vector<Bytes>& frames, int count, int records) {
     Bytes stream;

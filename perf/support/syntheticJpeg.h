@@ -1,8 +1,6 @@
 #pragma once
 
-#include <vector>
-
-using Bytes = std::vector<unsigned char>;
+#include "frames/Bytes.h"
 
 // A baseline JPEG of a camera-like picture (smooth gradients under fine noise, so that it
 // compresses about as a real scene does), made with libjpeg at bench time.

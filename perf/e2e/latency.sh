@@ -35,7 +35,7 @@ start_head lat_ffmpeg --frames "$FRAMES" --count "$COUNT" --fps 30 --chunk 4096 
   --stamps "$OUT/lat_ffmpeg.write"
 ffmpeg -hide_banner -nostdin -fflags nobuffer -flags low_delay -probesize 32 -analyzeduration 0 \
   -f mjpeg -i "$PTY" -vsync passthrough -f rawvideo -pix_fmt rgb24 pipe:1 2>"$OUT/lat_ffmpeg.err" |
-  "$BUILD/benchmarks/bench_stamp" bytes $((width * height * 3)) >"$OUT/lat_ffmpeg.out" &
+  "$BUILD/perf/perf_stamp" bytes $((width * height * 3)) >"$OUT/lat_ffmpeg.out" &
 reader=$!
 wait "$HEAD_PID" || true
 sleep 0.5

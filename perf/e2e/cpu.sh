@@ -4,7 +4,7 @@
 # head stays silent with its line open. For each reader, its CPU and the X server's, in percent
 # of one core, while streaming and while silent. One line per reader in $OUT/cpu.txt.
 #   cpu.sh BUILD OUT FRAMES [VIEWER]
-# BUILD holds benchmarks/bench_head; VIEWER is the viewer binary (default BUILD/main), so that
+# BUILD holds perf/perf_head; VIEWER is the viewer binary (default BUILD/main), so that
 # an older viewer can be measured with this head.
 set -euo pipefail
 BUILD=$1 OUT=$2 FRAMES=$3 VIEWER=${4:-$1/main}
@@ -39,7 +39,7 @@ run_cpu() {
   sleep "$busy_from"
   read -r -a busy < <(measure_for "$busy_for" "$reader")
   for _ in $(seq 400); do
-    grep -q '^bench_head: silent' "$OUT/$name.head" && break
+    grep -q '^perf_head: silent' "$OUT/$name.head" && break
     sleep 0.05
   done
   sleep "$silent_from"

@@ -40,13 +40,13 @@ trap 'kill $XVFB_PID 2>/dev/null || true' EXIT
 
 # The viewer: frames shown are counted from its distance lines.
 run_reader viewer bash -c \
-  "exec $BUILD/main -p PTY > >(exec $BUILD/benchmarks/bench_stamp lines Distance >$OUT/viewer.stamps) 2>$OUT/viewer.err"
+  "exec $BUILD/main -p PTY > >(exec $BUILD/perf/perf_stamp lines Distance >$OUT/viewer.stamps) 2>$OUT/viewer.err"
 sed -i "s/^viewer \(.*\)frames_out=.*/viewer \1frames_out=$(wc -l <"$OUT/viewer.stamps")/" "$results"
 
 # Without a display the viewer receives and prints every distance but decodes nothing: the
 # receiving side alone.
 run_reader viewer_headless env -u DISPLAY bash -c \
-  "exec $BUILD/main -p PTY > >(exec $BUILD/benchmarks/bench_stamp lines Distance >$OUT/viewer_headless.stamps) 2>$OUT/viewer_headless.err"
+  "exec $BUILD/main -p PTY > >(exec $BUILD/perf/perf_stamp lines Distance >$OUT/viewer_headless.stamps) 2>$OUT/viewer_headless.err"
 sed -i "s/^viewer_headless \(.*\)frames_out=.*/viewer_headless \1frames_out=$(wc -l <"$OUT/viewer_headless.stamps")/" "$results"
 
 ffmpeg_count() { grep -o 'frame= *[0-9]*' "$1" | tail -1 | tr -dc 0-9; }

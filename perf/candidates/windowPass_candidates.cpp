@@ -1,5 +1,5 @@
 // One render pass (clear, the 640x480 frame stretched over the 1920x1080 window, present) in a
-// real window: run it under X (scripts/bench starts Xvfb). Set beside the viewer's pass:
+// real window: run it under X (scripts/perf starts Xvfb). Set beside the viewer's pass:
 // SDL's framebuffer acceleration off, so that the software renderer presents with XShm
 // rather than through a hidden OpenGL texture; textures in the window surface's format; the
 // pass taken apart (clear and present without the copy, and the stretch alone); and a texture

@@ -3,17 +3,17 @@
 // written as fast as the pty takes them or at a set rate, with the CLOCK_MONOTONIC time after
 // the write of each frame's last trailer byte.
 //
-//   bench_head --frames DIR --count N [--fps F] [--chunk BYTES] [--settle S] [--stamps FILE]
+//   perf_head --frames DIR --count N [--fps F] [--chunk BYTES] [--settle S] [--stamps FILE]
 //              [--watch PIDFILE] [--hold S]
 //
-// Prints "bench_head: streaming on PATH" and, once the reader has taken every byte,
-// "bench_head: frames N bytes B seconds S" (from the first write to the drained queue).
+// Prints "perf_head: streaming on PATH" and, once the reader has taken every byte,
+// "perf_head: frames N bytes B seconds S" (from the first write to the drained queue).
 // With --watch, the reader's process id is read from PIDFILE once the reader has opened the
 // line, and its CPU time over the same span is printed too: "cpu main M other O" in seconds,
 // its first thread apart from the others (in the viewer, the render loop and the worker), and
 // its peak resident set ("peak_rss_kb K").
 // With --hold, the line stays open and silent for S seconds after the stream, as a head that
-// has stopped sending; "bench_head: silent" is printed when that begins.
+// has stopped sending; "perf_head: silent" is printed when that begins.
 #include <fcntl.h>
 #include <termios.h>
 #include <time.h>
@@ -31,8 +31,8 @@
 
 #include "headsim/frameSources.h"
 #include "headsim/headLine.h"
-#include "headsim/headStream.h"
 #include "headsim/lineWriter.h"
+#include "headsim/simulatedStream.h"
 #include "headsim/stopSignals.h"
 
 namespace {
@@ -127,12 +127,12 @@ Options parse(int argc, char** argv) {
         else if (name == "--watch") options.watch = value;
         else if (name == "--hold") options.hold = std::atof(value);
         else {
-            std::cerr << "bench_head: unknown option " << name << std::endl;
+            std::cerr << "perf_head: unknown option " << name << std::endl;
             std::exit(2);
         }
     }
     if (options.frames.empty()) {
-        std::cerr << "bench_head: --frames DIR is required" << std::endl;
+        std::cerr << "perf_head: --frames DIR is required" << std::endl;
         std::exit(2);
     }
     return options;
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
 
     HeadLine line = HeadLine::newPty();
     makeRaw(line.path());
-    std::cout << "bench_head: streaming on " << line.path() << std::endl;
+    std::cout << "perf_head: streaming on " << line.path() << std::endl;
     if (line.waitForReader() != HeadLine::Wait::ready) return 1;
     // The reader configures the line and gets ready before the first frame.
     std::this_thread::sleep_for(std::chrono::duration<double>(options.settle));
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
         const Bytes& bytesOut = stream[static_cast<std::size_t>(k) % stream.size()];
         std::size_t offset = 0;
         if (writeBytes(line, bytesOut, offset, options.chunk) != HeadLine::Wait::ready) {
-            std::cerr << "bench_head: the reader left after " << k << " frames" << std::endl;
+            std::cerr << "perf_head: the reader left after " << k << " frames" << std::endl;
             return 1;
         }
         lastByteAt.push_back(monotonicNs());
@@ -191,11 +191,11 @@ int main(int argc, char** argv) {
     }
     line.drain();
     long long end = monotonicNs();
-    std::cout << "bench_head: frames " << options.count << " bytes " << bytes << " seconds "
+    std::cout << "perf_head: frames " << options.count << " bytes " << bytes << " seconds "
               << (end - start) / 1e9 << std::endl;
     if (pid > 0) {
         CpuTimes after = cpuOf(pid);
-        std::cout << "bench_head: cpu main " << after.main - before.main << " other "
+        std::cout << "perf_head: cpu main " << after.main - before.main << " other "
                   << after.other - before.other << " peak_rss_kb " << peakRssKb(pid) << std::endl;
     }
     if (!options.stamps.empty()) {
@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
         std::fclose(out);
     }
     if (options.hold > 0) {
-        std::cout << "bench_head: silent" << std::endl;
+        std::cout << "perf_head: silent" << std::endl;
         std::this_thread::sleep_for(std::chrono::duration<double>(options.hold));
     }
     // Closing the master throws away what the reader has not taken: there is nothing left.

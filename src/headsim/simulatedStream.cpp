@@ -1,4 +1,4 @@
-#include "headsim/headStream.h"
+#include "headsim/simulatedStream.h"
 
 Bytes distanceRecords(int distance, int records) {
     Bytes bytes;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <vector>
+#include "frames/Bytes.h"
 
-using Bytes = std::vector<unsigned char>;
+// The stream the simulated head sends down its line, as the real head would.
 
 // `records` distance records FF 69 H L, the distance in millimetres, high byte first.
 Bytes distanceRecords(int distance, int records);

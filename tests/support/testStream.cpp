@@ -1,4 +1,4 @@
-#include "headStream.h"
+#include "testStream.h"
 
 #include <random>
 

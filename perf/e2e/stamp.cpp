@@ -1,8 +1,8 @@
 // Times what a reader hands on, on CLOCK_MONOTONIC: one line "NANOSECONDS" on standard output
 // per line of standard input that holds TEXT, or per record of N bytes.
 //
-//   bench_stamp lines TEXT      (the viewer's distance lines)
-//   bench_stamp bytes N         (ffmpeg's decoded frames on a pipe)
+//   perf_stamp lines TEXT      (the viewer's distance lines)
+//   perf_stamp bytes N         (ffmpeg's decoded frames on a pipe)
 #include <time.h>
 #include <unistd.h>
 
@@ -22,7 +22,7 @@ long long monotonicNs() {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: bench_stamp lines TEXT | bytes N\n");
+        std::fprintf(stderr, "usage: perf_stamp lines TEXT | bytes N\n");
         return 2;
     }
     std::string mode = argv[1];

@@ -1,24 +1,24 @@
 # Shared by the end-to-end runs: the head on a new pty and a private X server.
-# Expects BUILD (a build folder with benchmarks/bench_head) and OUT (the results folder).
+# Expects BUILD (a build folder with perf/perf_head) and OUT (the results folder).
 
-# start_head NAME ARGS...: starts bench_head in the background with its output in
+# start_head NAME ARGS...: starts perf_head in the background with its output in
 # $OUT/NAME.head, sets HEAD_PID and PTY once it names its line.
 start_head() {
   local name=$1
   shift
-  "$BUILD/benchmarks/bench_head" "$@" >"$OUT/$name.head" 2>&1 &
+  "$BUILD/perf/perf_head" "$@" >"$OUT/$name.head" 2>&1 &
   HEAD_PID=$!
   PTY=
   for _ in $(seq 200); do
-    PTY=$(sed -n 's/^bench_head: streaming on //p' "$OUT/$name.head")
+    PTY=$(sed -n 's/^perf_head: streaming on //p' "$OUT/$name.head")
     [[ -n "$PTY" ]] && return 0
     sleep 0.05
   done
-  echo "bench: bench_head did not start" >&2
+  echo "perf: perf_head did not start" >&2
   return 1
 }
 
-# head_value NAME KEY: the number after KEY in bench_head's report.
+# head_value NAME KEY: the number after KEY in perf_head's report.
 head_value() {
   grep -o "$2 [0-9.e+-]*" "$OUT/$1.head" | head -1 | awk '{print $NF}'
 }
@@ -36,7 +36,7 @@ start_xvfb() {
     done
     kill "$XVFB_PID" 2>/dev/null || true
   done
-  echo "bench: no Xvfb display came up" >&2
+  echo "perf: no Xvfb display came up" >&2
   return 1
 }
 

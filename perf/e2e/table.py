@@ -1,4 +1,4 @@
-"""Prints the table of scripts/bench from the results folder it names."""
+"""Prints the table of scripts/perf from the results folder it names."""
 import json
 import re
 import sys
