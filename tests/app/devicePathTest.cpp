@@ -15,7 +15,7 @@
 #include "Pty.h"
 #include "TempDir.h"
 #include "expected.h"
-#include "headStream.h"
+#include "testStream.h"
 #include "waiting.h"
 
 using namespace std::chrono_literals;

@@ -22,7 +22,7 @@
 #include "TempDir.h"
 #include "app/stopOnSignals.h"
 #include "expected.h"
-#include "headStream.h"
+#include "testStream.h"
 #include "link/Receiver.h"
 #include "link/StopSignal.h"
 #include "waiting.h"
