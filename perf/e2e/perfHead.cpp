@@ -33,7 +33,7 @@
 #include "headsim/headLine.h"
 #include "headsim/lineWriter.h"
 #include "headsim/simulatedStream.h"
-#include "headsim/stopSignals.h"
+#include "link/StopSignal.h"
 
 namespace {
 
@@ -152,13 +152,15 @@ void makeRaw(const std::string& path) {
 
 int main(int argc, char** argv) {
     Options options = parse(argc, argv);
-    installStopSignals();
+    StopSignal stop;
+    stop.takeSignals();
     std::vector<Bytes> frames = framesFromFolder(options.frames);
     std::vector<Bytes> stream;
     stream.reserve(frames.size());
     for (std::size_t i = 0; i < frames.size(); ++i) stream.push_back(frameWithTrailer(frames[i], 250, 20));
 
     HeadLine line = HeadLine::newPty();
+    line.stopOn(&stop);
     makeRaw(line.path());
     std::cout << "perf_head: streaming on " << line.path() << std::endl;
     if (line.waitForReader() != HeadLine::Wait::ready) return 1;

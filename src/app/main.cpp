@@ -5,7 +5,6 @@
 #include "app/commandLine.h"
 #include "app/receiverLoop.h"
 #include "app/recording.h"
-#include "app/stopOnSignals.h"
 #include "app/windowStartUp.h"
 #include "display/Displayer.h"
 #include "frames/testFrames.h"
@@ -18,6 +17,11 @@ int main(int argc, char** argv) {
         return commandLine.status;
     }
     std::optional<Settings>& settings = commandLine.settings;
+    // Ctrl-C, SIGTERM and SIGHUP end the run in every phase, the same way as closing the window:
+    // taken here, before SDL or the worker can start a thread that would take them otherwise.
+    // SDL's own handlers would only queue a quit event that start-up never polls.
+    StopSignal stop;
+    stop.takeSignals();
     echoSettings(*settings);
     std::optional<Recording> recording = startRecording(*settings);
     if (!recording) {
@@ -28,17 +32,15 @@ int main(int argc, char** argv) {
     // The one Receiver lives for the whole run and is never destroyed.
     static Receiver* receiver = new Receiver(&displayer);
     recording->handTo(*receiver);
-    StopSignal stop;
     receiver->stopSignal = &stop;
 
     bool window = openWindow(displayer);
-    StopOnSignals signals(&quit, &stop);
 
     // Start-up on the main thread alone. A stop (Ctrl-C, SIGTERM, or the window closed) may come
     // at any step, while the device is missing or before its first frame; the run then ends
     // with status 0 too.
     if (window) {
-        watchWindowWhileStarting(displayer, stop, quit);
+        watchWindowWhileStarting(displayer, stop);
     }
     receiver->openStream(settings->serialPort.c_str());
     // A file, a FIFO or /dev/zero would be read for ever as if a head sent it.
@@ -47,36 +49,35 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::thread worker;
-    std::atomic<bool> workerEnded{false};
-    if (!quit) {
+    if (!stop.check()) {
         receiver->initSerial();
         receiver->initTextures();
         receiver->fillBuffer(false);
     }
     stopWatchingWindow(stop);
-    if (!quit) {
+    if (!stop.check()) {
         receiver->bufferToDisplay(false);
-        receiver->skipWaitAfterFullRead = true;
         worker = std::thread([&] {
-            receiverLoop(&receiver, &quit, settings->printRaw, settings->saveImages);
+            receiverLoop(&receiver, stop, settings->printRaw, settings->saveImages);
             // SDL keeps the text of this thread's last error (a frame that did not decode) per
             // thread, and frees it by itself only in threads it started.
             SDL_TLSCleanup();
-            workerEnded = true;
         });
     }
 
     if (window) {
-        displayer.windowLoop(&quit);
+        std::atomic<bool> closed{false};
+        displayer.windowLoop(&closed, &stop);
     } else {
         waitForStop(stop);
     }
 
-    // Wake the worker from its read and wait for it: after this nothing uses the device, the
-    // display or the receiver any more.
+    // Wake the worker from its wait and wait for it: after this nothing uses the device, the
+    // display or the receiver any more. Its reads all follow a wait on the stop, so it is never
+    // left inside one.
     stop.request();
     if (worker.joinable()) {
-        interruptUntilEnded(worker, workerEnded);
+        worker.join();
     }
     endRecording(*settings, *recording, *receiver);
     receiver->closeStream();

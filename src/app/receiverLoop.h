@@ -1,14 +1,9 @@
 #pragma once
 
-#include <atomic>
-
 class Receiver;
-
-// The process-wide stop flag: set once the user closes the window or sends SIGINT or SIGTERM,
-// never cleared. Written by the main thread's render loop and by the signal handlers, read by
-// the worker between frames.
-extern std::atomic<bool> quit;
+class StopSignal;
 
 // The worker's thread body: receives every frame after the first, saving it with saveImages,
-// and hands it to the display, with the raw dump when printRaw is set; until quit is set.
-void receiverLoop(Receiver** receiver, std::atomic<bool>* quit, bool printRaw, bool saveImages);
+// and hands it to the display, with the raw dump when printRaw is set; until a stop is
+// requested on `stop`, which also ends the receiver's waits.
+void receiverLoop(Receiver** receiver, const StopSignal& stop, bool printRaw, bool saveImages);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 
 #include "display/Displayer.h"
 #include "link/StopSignal.h"
@@ -40,12 +41,13 @@ bool openWindow(Displayer& displayer) {
     return false;
 }
 
-void watchWindowWhileStarting(Displayer& displayer, StopSignal& stop, std::atomic<bool>& quit) {
+void watchWindowWhileStarting(Displayer& displayer, StopSignal& stop) {
     // The window is not drawn before the render loop starts; a redraw it asks for now is made
     // by the loop's first pass.
-    stop.setWatch([&displayer, &stop, &quit] {
-        displayer.drainEvents(&quit);
-        if (quit) {
+    auto closed = std::make_shared<std::atomic<bool>>(false);
+    stop.setWatch([&displayer, &stop, closed] {
+        displayer.drainEvents(closed.get());
+        if (*closed) {
             stop.request();
         }
     });

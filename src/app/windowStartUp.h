@@ -1,7 +1,5 @@
 #pragma once
 
-#include <atomic>
-
 class Displayer;
 class StopSignal;
 
@@ -11,7 +9,7 @@ class StopSignal;
 bool openWindow(Displayer& displayer);
 
 // While start-up waits for the device or its first frame, the waits on `stop` keep the window
-// answering: its events are handled, and closing it sets quit and requests the stop, as Ctrl-C
-// does. Main thread; call stopWatchingWindow before another thread waits on `stop`.
-void watchWindowWhileStarting(Displayer& displayer, StopSignal& stop, std::atomic<bool>& quit);
+// answering: its events are handled, and closing it requests the stop, as Ctrl-C does. Main
+// thread; call stopWatchingWindow before another thread waits on `stop`.
+void watchWindowWhileStarting(Displayer& displayer, StopSignal& stop);
 void stopWatchingWindow(StopSignal& stop);

@@ -2,7 +2,6 @@
 
 #include <iostream>
 
-#include "app/receiverLoop.h"
 #include "display/Displayer.h"
 #include "link/Receiver.h"
 #include "link/StopSignal.h"
@@ -26,12 +25,12 @@ void readLoop(Receiver** receiver, char* path) {
         link.initSerial();
     }
     Packet packet{};
-    while (!quit) {
+    while (!link.stopSignal->requested()) {
         // readCdcData is a plain blocking read, and a silent head would keep Ctrl-C waiting in
         // it for ever. So the monitor waits for the device and the stop together before each
         // read: a stop ends it at once and never shows up as "Error in read".
         if (!waitForInput(link.fd, link.stopSignal)) {
-            break;  // whoever requests the stop sets quit as well
+            break;
         }
         link.readCdcData(&packet);
         if (link.findStart(&packet) != -1) {

@@ -4,9 +4,10 @@ class Displayer;
 class Receiver;
 class StopSignal;
 
-// The packet monitor: opens and configures the device at `path`, then, until quit is set, reads
-// one packet at a time and prints "start" (a start marker), "stop" (an end marker) or "-",
-// pausing 3 ms after each; then closes the device. Assembles no frame. While it runs it is the
+// The packet monitor: opens and configures the device at `path`, then, until a stop is requested
+// on the receiver's stopSignal (which it needs), reads one packet at a time and prints "start"
+// (a start marker), "stop" (an end marker) or "-", pausing 3 ms after each; then closes the
+// device. Assembles no frame. While it runs it is the
 // only user of the Receiver.
 void readLoop(Receiver** receiver, char* path);
 

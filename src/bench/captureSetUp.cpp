@@ -5,8 +5,6 @@
 #include <cstring>
 #include <iostream>
 
-#include "app/receiverLoop.h"
-#include "app/stopOnSignals.h"
 #include "bench/benchSetUps.h"
 #include "bench/streamCapture.h"
 #include "link/Receiver.h"
@@ -22,8 +20,8 @@ int runCapture(const BenchCommand& command) {
     }
     static Receiver* receiver = new Receiver(nullptr);
     StopSignal stop;
+    stop.takeSignals();
     receiver->stopSignal = &stop;
-    StopOnSignals signals(&quit, &stop);
 
     // The device is opened and configured as the viewer does it, so the bytes are the ones
     // the viewer would read.

@@ -2,8 +2,6 @@
 #include <iostream>
 #include <thread>
 
-#include "app/receiverLoop.h"
-#include "app/stopOnSignals.h"
 #include "bench/benchLoops.h"
 #include "bench/benchSetUps.h"
 #include "display/Displayer.h"
@@ -11,16 +9,17 @@
 
 int runFlip(const BenchCommand&) {
     // Any video driver will do, also one that draws into memory: then Ctrl-C ends the flipping.
+    StopSignal stop;
+    stop.takeSignals();
     static Displayer displayer;
     if (displayer.createWindow() != 0 || displayer.renderWindow() != 0) {
         std::cerr << "bench flip: no window to flip the textures in (see the SDL error above)" << std::endl;
         return 1;
     }
-    StopSignal stop;
-    StopOnSignals signals(&quit, &stop);
     // The flipper is the one converting thread; the window loop draws what it converts.
     std::thread(windowFlipThread, &displayer).detach();
-    displayer.windowLoop(&quit);
+    std::atomic<bool> closed{false};
+    displayer.windowLoop(&closed, &stop);
     // The flipper never returns and goes on using the display, so neither tearing the display
     // down nor running the exit handlers under it is safe. Ending the process at once is.
     std::cout.flush();

@@ -1,7 +1,5 @@
 #include <string>
 
-#include "app/receiverLoop.h"
-#include "app/stopOnSignals.h"
 #include "bench/benchLoops.h"
 #include "bench/benchSetUps.h"
 #include "link/Receiver.h"
@@ -11,10 +9,10 @@ int runMonitor(const BenchCommand& command) {
     // As in main, the one Receiver lives for the whole run; the monitor hands nothing over.
     static Receiver* receiver = new Receiver(nullptr);
     StopSignal stop;
+    // Ctrl-C wakes the monitor's wait for the next packet (or for the device to appear);
+    // readLoop then closes the device and returns.
+    stop.takeSignals();
     receiver->stopSignal = &stop;
-    // Ctrl-C sets quit and wakes the monitor's wait for the next packet (or for the device to
-    // appear); readLoop then closes the device and returns.
-    StopOnSignals signals(&quit, &stop);
     std::string path = command.devicePath;
     readLoop(&receiver, path.data());
     return receiver->notSerialLine ? 1 : 0;

@@ -1,8 +1,6 @@
 #include <atomic>
 #include <thread>
 
-#include "app/receiverLoop.h"
-#include "app/stopOnSignals.h"
 #include "app/windowStartUp.h"
 #include "bench/benchLoops.h"
 #include "bench/benchSetUps.h"
@@ -17,9 +15,9 @@ constexpr long framePauseNanoseconds = 33'000'000L;
 
 // The worker's loop of the live viewer, paced.
 void simulatedReceiverLoop(Receiver** receiver, const StopSignal* stop, bool printRaw, bool saveImages) {
-    while (!quit) {
+    while (!stop->requested()) {
         (*receiver)->fillBuffer(saveImages);
-        if (quit) {
+        if (stop->requested()) {
             return;
         }
         (*receiver)->bufferToDisplay(printRaw);
@@ -29,16 +27,16 @@ void simulatedReceiverLoop(Receiver** receiver, const StopSignal* stop, bool pri
 }  // namespace
 
 int runSimulate(const BenchCommand& command) {
+    StopSignal stop;
+    stop.takeSignals();
     Displayer displayer;
     // As in main: one Receiver for the whole run, never destroyed. It opens no device: every
     // stream read is a simulated one, and the simulated frames carry no distance trailer.
     static Receiver* receiver = new Receiver(&displayer);
-    StopSignal stop;
     receiver->stopSignal = &stop;
     receiver->simulatedStream = true;
 
     bool window = openWindow(displayer);
-    StopOnSignals signals(&quit, &stop);
 
     // Start-up on the main thread as in main: the start-up picture, the first frame (t1) shown,
     // then the worker receives t2, t1, ... through the real frame assembly.
@@ -48,7 +46,8 @@ int runSimulate(const BenchCommand& command) {
     std::thread worker(simulatedReceiverLoop, &receiver, &stop, command.printRaw, command.saveImages);
 
     if (window) {
-        displayer.windowLoop(&quit);
+        std::atomic<bool> closed{false};
+        displayer.windowLoop(&closed, &stop);
     } else {
         waitForStop(stop);
     }

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+class StopSignal;
+
 // The display: one window, its renderer and three texture slots that take turns receiving the
 // newest decoded frame. The main thread opens the window and runs the render loop; frames are
 // converted into the slots from the receiver's worker thread, so the two meet under
@@ -31,9 +33,9 @@ public:
     int textureFromSurface();
 
     // Event and render loop of the main thread: waits for events and draws only when there is
-    // something new to show. Returns once *quit is set, at the latest after the pass that saw
-    // the window being closed.
-    int windowLoop(std::atomic<bool>* quit);
+    // something new to show. Returns once *quit is set or a stop is requested on `stop`, at the
+    // latest after the pass that saw the window being closed or the stop.
+    int windowLoop(std::atomic<bool>* quit, const StopSignal* stop = nullptr);
 
     // What one event asks of the window: true when it must be drawn again. A window close sets
     // *quit. Main thread.

@@ -3,10 +3,11 @@
 // for the close.
 #include "display/Displayer.h"
 #include "display/latencyProbe.h"
+#include "link/StopSignal.h"
 
 namespace {
-// A stop may also come from a signal, which sets quit without an event; the wait looks at quit
-// this often. Ten wakings a second cost next to nothing.
+// A stop may also come from a signal or another thread, without an event; the wait looks at the
+// stop this often. Ten wakings a second cost next to nothing.
 constexpr int quitCheckMilliseconds = 100;
 
 bool needsRedraw(const SDL_WindowEvent& window) {
@@ -72,8 +73,9 @@ void Displayer::renderPass() {
     probePresented(shown, firstShowing);
 }
 
-int Displayer::windowLoop(std::atomic<bool>* quit) {
-    if (*quit) {
+int Displayer::windowLoop(std::atomic<bool>* quit, const StopSignal* stop) {
+    auto ending = [&] { return *quit || (stop != nullptr && stop->check()); };
+    if (ending()) {
         return 0;
     }
     // Nothing has been presented yet: one less than any count of conversions.
@@ -86,11 +88,12 @@ int Displayer::windowLoop(std::atomic<bool>* quit) {
             redraw = dispatchEvent(event, quit);
         }
         redraw = drainEvents(quit) || redraw;
-        if (redraw || *quit) {
+        const bool last = ending();
+        if (redraw || last) {
             renderPass();
             redraw = false;
         }
-        if (*quit) {
+        if (last) {
             return 0;
         }
     }

@@ -1,23 +1,19 @@
 #include "headsim/framePacer.h"
 
-#include <algorithm>
-#include <thread>
+#include "link/StopSignal.h"
 
-#include "headsim/stopSignals.h"
-
-FramePacer::FramePacer(int fps)
+FramePacer::FramePacer(int fps, const StopSignal* stop)
     : period_(fps > 0 ? std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / fps
                       : Clock::duration::zero()),
-      due_(Clock::now()) {}
+      due_(Clock::now()),
+      stop_(stop) {}
 
 bool FramePacer::waitForNextFrame() {
-    if (period_ == Clock::duration::zero()) return !stopRequested();
+    bool stopped = stop_ != nullptr && stop_->check();
+    if (period_ == Clock::duration::zero() || stopped) return !stopped;
     Clock::time_point now = Clock::now();
     if (now > due_ + period_) due_ = now;
-    // Sleeps in slices so that a stop is seen within a tenth of a second at any rate.
-    while (!stopRequested() && (now = Clock::now()) < due_) {
-        std::this_thread::sleep_for(std::min<Clock::duration>(due_ - now, std::chrono::milliseconds(100)));
-    }
+    long wait = std::chrono::duration_cast<std::chrono::nanoseconds>(due_ - now).count();
     due_ += period_;
-    return !stopRequested();
+    return wait <= 0 || pauseUnlessStopped(wait, stop_);
 }

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "headsim/stopSignals.h"
+#include "link/StopSignal.h"
 
 namespace {
 constexpr int pollSliceMs = 100;
@@ -66,6 +66,10 @@ HeadLine HeadLine::existingDevice(const std::string& path) {
     // Only a terminal has line settings; a FIFO or a file takes the bytes as they are.
     if (isatty(fd.get())) makeRaw(fd.get(), path);
     return HeadLine(std::move(fd), path, false);
+}
+
+bool HeadLine::stopRequested() const {
+    return stop_ != nullptr && stop_->check();
 }
 
 bool HeadLine::readerGone() const {

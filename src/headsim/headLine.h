@@ -5,9 +5,11 @@
 
 #include "link/UniqueFd.h"
 
+class StopSignal;
+
 // The line the head writes to: the master of a new pseudo-terminal whose slave the viewer
 // opens, or an existing device. Writes are non-blocking; the waits below poll in short slices
-// so that a stop request is seen.
+// so that a stop requested on the StopSignal given to stopOn is seen.
 //
 // What Linux does with a pty pair: the master reports POLLHUP only after the slave has been
 // opened and every descriptor of it closed again; a master whose slave was never opened shows
@@ -25,6 +27,8 @@ public:
     const std::string& path() const { return path_; }
     int fd() const { return fd_.get(); }
     bool isPty() const { return isPty_; }
+    // The stop that ends every wait below; none by default. Not owned.
+    void stopOn(const StopSignal* stop) { stop_ = stop; }
 
     // Until a reader holds the line (at once for a device).
     Wait waitForReader();
@@ -41,8 +45,10 @@ private:
     bool readerGone() const;
     int unreadBytes() const;
     Wait untilQueueStaysEmpty(bool discard);
+    bool stopRequested() const;
 
     UniqueFd fd_;
     std::string path_;
     bool isPty_;
+    const StopSignal* stop_ = nullptr;
 };

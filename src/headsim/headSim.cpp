@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <optional>
-#include <thread>
 
 #include "headsim/distanceSource.h"
 #include "headsim/frameSources.h"
@@ -10,7 +9,7 @@
 #include "headsim/headLine.h"
 #include "headsim/lineWriter.h"
 #include "headsim/stableLink.h"
-#include "headsim/stopSignals.h"
+#include "link/StopSignal.h"
 
 namespace {
 using Wait = HeadLine::Wait;
@@ -30,11 +29,11 @@ Wait resumeAfterReaderLeft(HeadLine& line, std::ostream& out, bool discard) {
 }
 
 Wait streamFrames(HeadLine& line, const std::vector<Bytes>& frames, const HeadOptions& options,
-                  std::ostream& out, long& sent) {
+                  std::ostream& out, const StopSignal& stop, long& sent) {
     DistanceSource distances =
         options.ramp ? DistanceSource(*options.ramp) : DistanceSource(options.distance);
     if (awaitReader(line, out) == Wait::stopped) return Wait::stopped;
-    FramePacer pacer(options.fps);
+    FramePacer pacer(options.fps, &stop);
     for (std::size_t index = 0; options.count == 0 || sent < options.count; ++index) {
         if (!pacer.waitForNextFrame()) return Wait::stopped;
         Bytes bytes = frameWithTrailer(frames[index % frames.size()], distances.next(), options.records);
@@ -64,18 +63,14 @@ Wait replayCapture(HeadLine& line, const Bytes& capture, std::size_t chunk, std:
 
 // Closing the master throws away what the reader has not read yet, so the head first waits
 // for the reader to take everything, then keeps the line open a little longer.
-void finish(HeadLine& line, double lingerSeconds) {
+void finish(HeadLine& line, double lingerSeconds, const StopSignal& stop) {
     if (line.drain() == Wait::stopped) return;
-    auto until = std::chrono::steady_clock::now() +
-                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                     std::chrono::duration<double>(lingerSeconds));
-    while (!stopRequested() && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    auto linger = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(lingerSeconds));
+    pauseUnlessStopped(static_cast<long>(linger.count()), &stop);
 }
 }  // namespace
 
-int runHead(const HeadOptions& options, std::ostream& out) {
+int runHead(const HeadOptions& options, std::ostream& out, const StopSignal& stop) {
     // The frames are read before the line exists, so that a bad folder or file ends the run
     // before a viewer has been pointed at a line that will never carry anything.
     std::optional<Bytes> capture;
@@ -86,15 +81,16 @@ int runHead(const HeadOptions& options, std::ostream& out) {
         frames = options.framesDir.empty() ? builtInFrames() : framesFromFolder(options.framesDir);
     }
     HeadLine line = options.device.empty() ? HeadLine::newPty() : HeadLine::existingDevice(options.device);
+    line.stopOn(&stop);
     std::optional<StableLink> link;
     if (!options.link.empty()) link.emplace(options.link, line.path());
     out << "headsim: streaming on " << line.path() << (link ? " via " + link->path() : "") << std::endl;
 
     long sent = 0;
     Wait end = capture ? replayCapture(line, *capture, options.chunk, out)
-                       : streamFrames(line, frames, options, out, sent);
+                       : streamFrames(line, frames, options, out, stop, sent);
     if (end == Wait::ready) {
-        finish(line, options.lingerSeconds);
+        finish(line, options.lingerSeconds, stop);
         if (capture) {
             out << "headsim: replayed " << capture->size() << " bytes" << std::endl;
         } else {

@@ -129,19 +129,12 @@ public:
     std::string devicePath;
     // Ends every wait of the receiver once requested, so that the program can stop while the
     // head sends nothing or is missing. Set by main before the device is opened; without it
-    // the waits are never cut short. Requested from the main thread or a signal handler while
+    // the waits are never cut short. Every read of the device follows a wait that polls it, so
+    // a stop never finds the receiving thread inside a read. Requested from any thread while
     // the receiving thread waits; the StopSignal itself is safe for that.
     const StopSignal* stopSignal = nullptr;
-    // Set by main before the worker starts, once a stop also interrupts the worker's reads with
-    // a signal (interruptUntilEnded). The wait before a read is then skipped after a read that
-    // filled its packet: more bytes are most likely there, and the read returns them at once.
-    // Only the receiving thread reads it.
-    bool skipWaitAfterFullRead = false;
 
 private:
-    // The last stream read filled its packet. Receiving thread only.
-    bool lastReadFull = false;
-
     enum class ReadResult { data, failed, deviceLost, stopped };
 
     bool waitForDevice();

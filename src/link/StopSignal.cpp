@@ -1,8 +1,11 @@
 #include "link/StopSignal.h"
 
 #include <poll.h>
+#include <signal.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/signalfd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,10 +17,45 @@
 
 #include "link/pause.h"
 
-StopSignal::StopSignal() : event_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-    if (!event_) {
-        throw std::runtime_error(std::string("eventfd: ") + std::strerror(errno));
+namespace {
+[[noreturn]] void fail(const char* operation) {
+    throw std::runtime_error(std::string(operation) + ": " + std::strerror(errno));
+}
+
+void watchReadable(int epoll, int fd) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    if (::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event) != 0) {
+        fail("epoll_ctl");
     }
+}
+}  // namespace
+
+StopSignal::StopSignal()
+    : event_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), ready_(epoll_create1(EPOLL_CLOEXEC)) {
+    if (!event_) {
+        fail("eventfd");
+    }
+    if (!ready_) {
+        fail("epoll_create1");
+    }
+    watchReadable(ready_.get(), event_.get());
+}
+
+void StopSignal::takeSignals() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    // The terminal the program runs in was closed: as good a reason to stop as any.
+    sigaddset(&stops, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+    signals_.reset(signalfd(-1, &stops, SFD_CLOEXEC | SFD_NONBLOCK));
+    if (!signals_) {
+        fail("signalfd");
+    }
+    watchReadable(ready_.get(), signals_.get());
 }
 
 void StopSignal::request() const {
@@ -31,6 +69,17 @@ void StopSignal::request() const {
 
 bool StopSignal::requested() const {
     return requested_.load();
+}
+
+bool StopSignal::check() const {
+    if (requested()) {
+        return true;
+    }
+    pollfd waiter{fd(), POLLIN, 0};
+    if (::poll(&waiter, 1, 0) == 1) {
+        request();
+    }
+    return requested();
 }
 
 void StopSignal::watch() const {
@@ -48,7 +97,11 @@ bool waitForInput(int fd, const StopSignal* stop) {
     for (;;) {
         int ready = ::poll(waits, 2, timeout);
         if (ready > 0) {
-            return (waits[1].revents & POLLIN) == 0;
+            if ((waits[1].revents & POLLIN) != 0) {
+                stop->request();
+                return false;
+            }
+            return true;
         }
         if (ready == -1 && errno != EINTR) {
             return true;  // the read itself will tell what is wrong
@@ -88,6 +141,7 @@ InputWait waitForInputWithin(int fd, const StopSignal* stop, int milliseconds) {
         }
         if (ready > 0) {
             if ((waits[1].revents & POLLIN) != 0) {
+                stop->request();
                 return InputWait::stopped;
             }
             return hungUp(fd, waits[0].revents) ? InputWait::hungUp : InputWait::ready;
@@ -117,6 +171,7 @@ bool pauseUnlessStopped(long nanoseconds, const StopSignal* stop) {
         timespec timeout{static_cast<time_t>(left / 1000000000L), static_cast<long>(left % 1000000000L)};
         int ready = ::ppoll(&waiter, 1, &timeout, nullptr);
         if (ready == 1) {
+            stop->request();
             return false;
         }
         if (ready == -1 && errno != EINTR) {
@@ -124,4 +179,11 @@ bool pauseUnlessStopped(long nanoseconds, const StopSignal* stop) {
         }
         stop->watch();
     }
+}
+
+void waitForStop(const StopSignal& stop) {
+    pollfd waiter{stop.fd(), POLLIN, 0};
+    while (::poll(&waiter, 1, -1) != 1 && errno == EINTR) {
+    }
+    stop.request();
 }

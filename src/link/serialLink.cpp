@@ -85,7 +85,7 @@ long Receiver::readPacketBytes(Packet& packet, std::size_t limit) {
     ssize_t count = ::read(fd, packet.data(), limit);
     if (count == -1) {
         int error = errno;
-        // A stop interrupts a pending read with a signal; that is no read error.
+        // A read interrupted at a stop is no read error.
         if (error != EINTR || !stopping()) {
             std::cerr << "Error in read" << std::endl;
         }
@@ -114,12 +114,10 @@ Receiver::ReadResult Receiver::readStreamPacket(Packet& packet, std::size_t& len
         length = packet.size();
         return ReadResult::data;
     }
-    bool skipWait = skipWaitAfterFullRead && lastReadFull;
-    if (skipWait ? stopping() : !waitForDevice()) {
+    if (!waitForDevice()) {
         return ReadResult::stopped;
     }
     long count = readPacketBytes(packet, limit);
-    lastReadFull = count == static_cast<long>(limit);
     if (count > 0) {
         length = static_cast<std::size_t>(count);
         return ReadResult::data;

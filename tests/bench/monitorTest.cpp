@@ -12,7 +12,6 @@
 #include "CapturedStream.h"
 #include "Child.h"
 #include "Pty.h"
-#include "app/receiverLoop.h"
 #include "bench/benchLoops.h"
 #include "link/Receiver.h"
 #include "link/StopSignal.h"
@@ -36,18 +35,13 @@ const Bytes beginsWithStartSecond = packet({{0, 0xD8}});
 const Bytes beginsWithEndSecond = packet({{0, 0xD9}});
 const Bytes endSecondThenLead = packet({{0, 0xD9}, {63, 0xFF}});
 
-// readLoop on its own thread over its own pty, its standard output captured. The loop reads
-// the process-wide quit flag, so only one runs at a time.
+// readLoop on its own thread over its own pty, its standard output captured.
 class MonitorRun {
 public:
-    MonitorRun() {
-        quit = false;
-        receiver->stopSignal = &stop;
-    }
+    MonitorRun() { receiver->stopSignal = &stop; }
 
     ~MonitorRun() {
         stopLoop();
-        quit = false;
         delete receiver;
     }
 
@@ -64,7 +58,6 @@ public:
     }
 
     void stopLoop() {
-        quit = true;
         stop.request();
         if (loop.joinable()) loop.join();
     }
@@ -115,9 +108,9 @@ TEST(Monitor, ReportsMarkersPacketByPacket) {
     }
 }
 
-TEST(Monitor, WithQuitAlreadySetOpensConfiguresAndClosesTheDevice) {
+TEST(Monitor, WithTheStopAlreadyRequestedOpensConfiguresAndClosesTheDevice) {
     MonitorRun run;
-    quit = true;
+    run.stop.request();
     readLoop(&run.receiver, run.path.data());
     EXPECT_NE(run.out.text().find("successfully opened stream"), std::string::npos);
     EXPECT_EQ(run.printed(), "") << "nothing after OPENED!";

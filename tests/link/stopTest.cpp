@@ -12,7 +12,6 @@
 #include "TempDir.h"
 #include "testStream.h"
 #include "link/Receiver.h"
-#include "app/stopOnSignals.h"
 #include "link/StopSignal.h"
 
 using namespace std::chrono_literals;
@@ -105,23 +104,11 @@ TEST(StopOpen, EndsTheRetriesForAMissingDevice) {
                               "Failed to open CDC device file\n");
 }
 
-// After a read that filled its packet the worker reads again without waiting first; a stop then
-// has to interrupt that read, which the stop signal alone cannot wake.
-TEST_F(Stop, InterruptsTheReadThatFollowsAFullOne) {
-    receiver.skipWaitAfterFullRead = true;
-    std::atomic<bool> ended{false};
-    std::thread worker([&] {
-        receiver.fillBuffer(false);
-        ended = true;
-    });
+// A read that filled its packet is followed by a wait like any other: a stop that comes while
+// the head has fallen silent after it ends the reception without any signal to interrupt it.
+TEST_F(Stop, EndsTheWaitThatFollowsAFullRead) {
     pty.write(Bytes(64, 0x11));  // one full packet without a marker, then silence
-    std::this_thread::sleep_for(200ms);
-    stop.request();
-    std::this_thread::sleep_for(200ms);
-    EXPECT_FALSE(ended) << "the read after a full one does not wait on the stop signal";
-    auto interrupted = std::chrono::steady_clock::now();
-    interruptUntilEnded(worker, ended);
-    EXPECT_LT(std::chrono::steady_clock::now() - interrupted, 2s);
+    EXPECT_TRUE(endsOnStop(stop, [&] { receiver.fillBuffer(false); }));
     EXPECT_EQ(receiver.currentFrameIndex, 0);
-    EXPECT_EQ(err.text(), "") << "an interrupted read at a stop is no read error";
+    EXPECT_EQ(err.text(), "") << "a stop is no read error";
 }

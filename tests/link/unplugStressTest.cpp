@@ -20,7 +20,6 @@
 #include "CapturedStream.h"
 #include "Pty.h"
 #include "TempDir.h"
-#include "app/stopOnSignals.h"
 #include "expected.h"
 #include "testStream.h"
 #include "link/Receiver.h"
@@ -200,11 +199,8 @@ TEST(UnplugStress, EverySavedFrameIsWholeAndCarriesItsOwnDistance) {
     head.plug();
     receiver.openStream((dir.path() / "ttyHEAD").c_str());
     receiver.initSerial();
-    receiver.skipWaitAfterFullRead = true;  // as the worker reads
-    std::atomic<bool> ended{false};
     std::thread worker([&] {
         while (!stop.requested()) receiver.fillBuffer(true);
-        ended = true;
     });
     head.unplug();
 
@@ -222,7 +218,7 @@ TEST(UnplugStress, EverySavedFrameIsWholeAndCarriesItsOwnDistance) {
         return false;
     });
     stop.request();
-    interruptUntilEnded(worker, ended);
+    worker.join();
     receiver.closeStream();
     Tally tally = check(fs::current_path(), head.sent());
     fs::current_path(previous);

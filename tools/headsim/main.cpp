@@ -4,7 +4,7 @@
 
 #include "headsim/headSim.h"
 #include "headsim/options.h"
-#include "headsim/stopSignals.h"
+#include "link/StopSignal.h"
 
 int main(int argc, char** argv) {
     ParsedOptions parsed = parseOptions({argv + 1, argv + argc});
@@ -20,9 +20,11 @@ int main(int argc, char** argv) {
         std::cerr << "headsim: " << parsed.error << "\n" << usageLine() << std::endl;
         return 2;
     }
-    installStopSignals();
     try {
-        return runHead(*parsed.options, std::cout);
+        // SIGINT, SIGTERM and SIGHUP (the terminal it ran in was closed) ask the head to stop.
+        StopSignal stop;
+        stop.takeSignals();
+        return runHead(*parsed.options, std::cout, stop);
     } catch (const std::exception& error) {
         std::cerr << "headsim: " << error.what() << std::endl;
         return 1;
