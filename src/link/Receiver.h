@@ -142,7 +142,11 @@ private:
     long readPacketBytes(Packet& packet, std::size_t limit = packetSize);
     ReadResult readStreamPacket(Packet& packet, std::size_t& length, std::size_t limit = packetSize);
     void openUntilReady(bool refuseNonTerminal);
-    void reopenStream();
+    // The head went away: closes the device with its line given back, pauses, opens it again
+    // and configures it, and starts the frame search afresh, with `assembly` when a frame is
+    // being assembled. The one way back to a head that was lost, from the frame assembly and
+    // from the trailer read alike. False when a stop came first.
+    bool reconnect(FrameAssembler* assembly = nullptr);
     void restoreLine();
     bool assembleFrame(FrameAssembler& assembler);
     FrameAssembler::Step takeCarryOver(FrameAssembler& assembler);

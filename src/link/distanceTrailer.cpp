@@ -38,11 +38,14 @@ bool Receiver::fillTrailerWindow(TrailerCollector& collector) {
         }
         if (result == ReadResult::deviceLost) {
             trailerLost = true;
-            carryOver.clear();
+            // What was read of the old stream is of no use to the new one.
+            if (!reconnect()) {
+                return false;
+            }
         }
         if (result != ReadResult::data) {
             // The head went away (and is open again) or the read failed: the frame keeps the
-            // distance its window gave so far; what was read of the old stream is of no use.
+            // distance its window gave so far.
             collector.end();
             return true;
         }

@@ -52,7 +52,9 @@ bool Receiver::assembleFrame(FrameAssembler& assembler) {
                 return false;
             }
             if (result == ReadResult::deviceLost) {
-                assembler.restart();
+                if (!reconnect(&assembler)) {
+                    return false;
+                }
                 continue;
             }
             step = assembler.take(packet.data(), length);

@@ -130,24 +130,32 @@ Receiver::ReadResult Receiver::readStreamPacket(Packet& packet, std::size_t& len
     }
     std::cerr << "Lost CDC device (" << (count == 0 ? "end of file" : std::strerror(errno))
               << "), reopening " << devicePath << std::endl;
-    reopenStream();
-    return stopping() ? ReadResult::stopped : ReadResult::deviceLost;
+    return ReadResult::deviceLost;
 }
 
-void Receiver::reopenStream() {
+bool Receiver::reconnect(FrameAssembler* assembly) {
     restoreLine();
     // Forget the number at once: it may be given to another file before the next open.
     ::close(fd);
     fd = -1;
+    // The new stream owes nothing to the old one.
+    carryOver.clear();
+    markerPending = 0;
+    if (assembly != nullptr) {
+        assembly->restart();
+    }
     // A head that has just gone away is not back at once. Waiting before the first attempt also
     // keeps a device that ends its stream again right after each open from spinning this loop.
     if (!pauseUnlessStopped(openRetryPause, stopSignal)) {
-        return;
+        return false;
     }
     openUntilReady(false);
-    if (fd != -1) {
-        initSerial();
+    // Only a stop leaves the device unopened.
+    if (fd == -1) {
+        return false;
     }
+    initSerial();
+    return !stopping();
 }
 
 // Gives the line back the settings initSerial found on it. A head that has gone away refuses;
