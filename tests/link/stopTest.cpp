@@ -1,6 +1,8 @@
 // A stop request ends every wait of the receiver: silent head, half a frame, missing device.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -111,4 +113,31 @@ TEST_F(Stop, EndsTheWaitThatFollowsAFullRead) {
     EXPECT_TRUE(endsOnStop(stop, [&] { receiver.fillBuffer(false); }));
     EXPECT_EQ(receiver.currentFrameIndex, 0);
     EXPECT_EQ(err.text(), "") << "a stop is no read error";
+}
+
+// SIGINT, SIGTERM and SIGHUP, once taken, are stop requests that every wait sees; no handler
+// runs. Raised at this thread, which has them blocked from takeSignals on, so no other thread
+// of the test can take one the default way.
+TEST(StopSignals, ATakenSignalEndsTheWaitsAsARequestDoes) {
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(number);
+        StopSignal stop;
+        stop.takeSignals();
+        EXPECT_FALSE(stop.check());
+        raise(number);
+        auto begun = std::chrono::steady_clock::now();
+        EXPECT_FALSE(pauseUnlessStopped(10'000'000'000L, &stop));
+        EXPECT_LT(std::chrono::steady_clock::now() - begun, 2s);
+        EXPECT_TRUE(stop.requested());
+        // Nobody reads the signal: the next stop signal sees it as well, as every waiter does.
+        StopSignal next;
+        next.takeSignals();
+        EXPECT_TRUE(next.check());
+        // Taken, so that the next case starts without it.
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, number);
+        int taken = 0;
+        sigwait(&one, &taken);
+    }
 }
