@@ -3,6 +3,7 @@
 #include <termios.h>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -11,6 +12,7 @@
 #include "link/FrameAssembler.h"
 #include "link/Packet.h"
 #include "link/StopSignal.h"
+#include "link/linkState.h"
 
 class Displayer;
 
@@ -75,6 +77,9 @@ public:
     Displayer* displayer;
     // Last distance read, in millimetres.
     int distance = 0;
+    // What the link is doing. Written by the thread that opens and reads the device, read by
+    // the window's overlay on the main thread; atomic.
+    std::atomic<LinkState> linkState{LinkState::waitingForDevice};
     // 1 when the last bytes searched ended with 0xFF and completed no marker.
     int markerPending = 0;
     // Position in the simulated stream of the next byte simulateRead serves; 0 to 1023.

@@ -15,6 +15,7 @@ void Receiver::openStream(const char* path) {
             return;
         }
     }
+    linkState = LinkState::streaming;
     std::cout << "successfully opened stream" << std::dec << fd << std::endl;
 }
 
@@ -106,6 +107,7 @@ Receiver::ReadResult Receiver::readStreamPacket(Packet& packet, std::size_t& len
 }
 
 void Receiver::reopenStream() {
+    linkState = LinkState::lostAndReopening;
     // Forget the number at once: it may be given to another file before the next open.
     ::close(fd);
     fd = -1;
