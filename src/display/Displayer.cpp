@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "display/latencyProbe.h"
+#include "display/window/WindowFeatures.h"
 
 int Displayer::createWindow() {
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
@@ -50,6 +51,9 @@ int Displayer::textureFromSurface() {
         }
         textureSlots[target] = texture;
         currentTextureIndex = target;
+        if (features != nullptr) {
+            features->slotBecameCurrent(target);
+        }
         probeTextureCurrent(conversionsMade.fetch_add(1) + 1);
     }
     SDL_FreeSurface(surface);
@@ -107,6 +111,9 @@ int Displayer::windowLoop(std::atomic<bool>* quit) {
             if (event.type == SDL_QUIT) {
                 *quit = true;
             }
+            if (features != nullptr) {
+                features->handleEvent(event);
+            }
         }
 
         letWaitingConversionIn(presentedConversions);
@@ -117,7 +124,10 @@ int Displayer::windowLoop(std::atomic<bool>* quit) {
             const bool firstShowing = shown != presentedConversions;
             presentedConversions = shown;
             SDL_RenderClear(renderer);
-            if (SDL_Texture* texture = textureSlots[currentTextureIndex]) {
+            if (features != nullptr) {
+                features->drawPicture(renderer, textureSlots[currentTextureIndex]);
+                features->drawOverlay(renderer);
+            } else if (SDL_Texture* texture = textureSlots[currentTextureIndex]) {
                 SDL_RenderCopy(renderer, texture, nullptr, nullptr);
             }
             SDL_RenderPresent(renderer);

@@ -7,6 +7,10 @@
 #include <mutex>
 #include <vector>
 
+#include "display/frameFacts.h"
+
+class WindowFeatures;
+
 // The display: one window, its renderer and three texture slots that take turns receiving the
 // newest decoded frame. The main thread opens the window and runs the render loop; frames are
 // converted into the slots from the receiver's worker thread, so the two meet under
@@ -77,6 +81,14 @@ public:
     // Conversions made so far. Advanced by textureFromSurface under textureMutex, read by the
     // render loop under the lock and before it takes the lock; atomic.
     std::atomic<unsigned> conversionsMade{0};
+
+    // What the receiver knew of the frame it hands over next. Written by the converting thread
+    // right before vectorToTexture, read by it; no lock.
+    FrameFacts handedOver;
+    // The live window's keys, picture placement and overlay; null without them (the benches,
+    // most tests). Set by WindowFeatures::start on the main thread before any conversion,
+    // never changed after.
+    WindowFeatures* features = nullptr;
 
 private:
     void letWaitingConversionIn(unsigned presentedConversions);

@@ -1,0 +1,104 @@
+#include "display/window/WindowFeatures.h"
+
+#include "display/Displayer.h"
+#include "display/window/linkText.h"
+#include "display/window/pictureRect.h"
+
+namespace {
+constexpr Uint32 redrawIntervalMs = 500;
+
+// Runs on SDL's timer thread; pushing an event is safe from any thread.
+Uint32 pushRedraw(Uint32 interval, void*) {
+    SDL_Event event{};
+    event.type = WindowFeatures::redrawEventType();
+    SDL_PushEvent(&event);
+    return interval;
+}
+}  // namespace
+
+Uint32 WindowFeatures::redrawEventType() {
+    static const Uint32 type = SDL_RegisterEvents(1);
+    return type;
+}
+
+WindowFeatures::WindowFeatures(WindowOptions options, SnapshotSink saveSnapshot,
+                               const std::atomic<LinkState>* linkState)
+    : options(options), saveSnapshot(std::move(saveSnapshot)), linkState(linkState) {}
+
+WindowFeatures::~WindowFeatures() {
+    stop();
+}
+
+void WindowFeatures::start(Displayer& shown) {
+    display = &shown;
+    if (options.resizable) {
+        SDL_SetWindowResizable(display->window, SDL_TRUE);
+    }
+    if (options.fullscreen) {
+        SDL_SetWindowFullscreen(display->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+    if (options.osd) {
+        overlay = Overlay::open();
+        if (overlay) {
+            redrawTimer = SDL_AddTimer(redrawIntervalMs, pushRedraw, nullptr);
+        }
+    }
+    display->features = this;
+}
+
+void WindowFeatures::stop() {
+    if (redrawTimer != 0) {
+        SDL_RemoveTimer(redrawTimer);
+        redrawTimer = 0;
+    }
+}
+
+void WindowFeatures::frameArriving(const std::vector<unsigned char>& frame, const FrameFacts& facts) {
+    arriving.bytes.assign(frame.begin(), frame.end());
+    arriving.facts = facts;
+}
+
+void WindowFeatures::slotBecameCurrent(int slot) {
+    std::swap(slotFrames[slot], arriving);
+    if (slotFrames[slot].facts.distance >= 0) {
+        lastFrameAt = SteadyClock::now();
+        history.add(lastFrameAt, slotFrames[slot].facts.distance);
+        ++framesReceived;
+    }
+}
+
+const WindowFeatures::KeptFrame& WindowFeatures::frameOnScreen() const {
+    return frozen ? frozenFrame : slotFrames[display->currentTextureIndex];
+}
+
+void WindowFeatures::drawPicture(SDL_Renderer* renderer, SDL_Texture* current) {
+    SDL_Texture* texture = frozen ? frozenTexture.get() : current;
+    if (texture == nullptr) {
+        return;
+    }
+    if (!options.keepAspect) {
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        return;
+    }
+    int outputWidth = 0, outputHeight = 0, pictureWidth = 0, pictureHeight = 0;
+    SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
+    SDL_QueryTexture(texture, nullptr, nullptr, &pictureWidth, &pictureHeight);
+    const SDL_Rect where = letterboxRect(outputWidth, outputHeight, pictureWidth, pictureHeight);
+    SDL_RenderCopy(renderer, texture, nullptr, &where);
+}
+
+void WindowFeatures::drawOverlay(SDL_Renderer* renderer) {
+    if (!overlay) {
+        return;
+    }
+    const auto now = SteadyClock::now();
+    OverlayValues values;
+    values.distance = frameOnScreen().facts.distance;
+    values.framesPerSecond = history.framesInLastSecond(now);
+    values.framesReceived = framesReceived;
+    values.framesSaved = slotFrames[display->currentTextureIndex].facts.framesSaved;
+    const int silentSeconds = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(now - lastFrameAt).count());
+    values.link = linkText(linkState != nullptr ? linkState->load() : LinkState::streaming, silentSeconds);
+    values.frozen = frozen;
+    overlay->draw(renderer, values, history, now);
+}
