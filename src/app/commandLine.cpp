@@ -1,15 +1,40 @@
 #include "app/commandLine.h"
 
+#include <getopt.h>
 #include <unistd.h>
 
 #include <iostream>
+
+namespace {
+enum LongOnly { osdOption = 256, keepAspectOption, fullscreenOption, resizableOption };
+
+const option longOptions[] = {
+    {"osd", no_argument, nullptr, osdOption},
+    {"keep-aspect", no_argument, nullptr, keepAspectOption},
+    {"fullscreen", no_argument, nullptr, fullscreenOption},
+    {"resizable", no_argument, nullptr, resizableOption},
+    {nullptr, 0, nullptr, 0},
+};
+}  // namespace
 
 std::optional<Settings> parseCommandLine(int argc, char** argv) {
     Settings settings;
     bool portGiven = false;
     int option;
-    while ((option = getopt(argc, argv, "p:rs")) != -1) {
+    while ((option = getopt_long(argc, argv, "p:rs", longOptions, nullptr)) != -1) {
         switch (option) {
+        case osdOption:
+            settings.osd = true;
+            break;
+        case keepAspectOption:
+            settings.keepAspect = true;
+            break;
+        case fullscreenOption:
+            settings.fullscreen = true;
+            break;
+        case resizableOption:
+            settings.resizable = true;
+            break;
         case 'p':
             settings.serialPort = optarg;
             portGiven = true;

@@ -2,9 +2,11 @@
 
 #include "app/commandLine.h"
 #include "app/receiverLoop.h"
+#include "app/snapshot.h"
 #include "app/stopOnSignals.h"
 #include "app/windowStartUp.h"
 #include "display/Displayer.h"
+#include "display/window/WindowFeatures.h"
 #include "frames/testFrames.h"
 #include "link/Receiver.h"
 #include "link/StopSignal.h"
@@ -22,8 +24,17 @@ int main(int argc, char** argv) {
     StopSignal stop;
     receiver->stopSignal = &stop;
 
+    // Snapshots go to the working directory.
+    SnapshotWriter snapshots({});
+    WindowFeatures features(
+        {settings->osd, settings->keepAspect, settings->fullscreen, settings->resizable},
+        [&](std::vector<unsigned char> bytes, int distance) { snapshots.save(std::move(bytes), distance); },
+        &receiver->linkState);
     bool window = openWindow(displayer);
     StopOnSignals signals(&quit, &stop);
+    if (window) {
+        features.start(displayer);
+    }
 
     // Start-up on the main thread alone. A stop (Ctrl-C, SIGTERM) may come at any step, while
     // the device is missing or before its first frame; the run then ends with status 0 too.
@@ -46,6 +57,7 @@ int main(int argc, char** argv) {
 
     if (window) {
         displayer.windowLoop(&quit);
+        features.stop();
     } else {
         waitForStop(stop);
     }
