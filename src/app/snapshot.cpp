@@ -72,34 +72,46 @@ void SnapshotWriter::run() {
 
 // O_EXCL makes taking the name and creating the file one step, and O_NOFOLLOW refuses a
 // symlink planted under the name: no existing file is ever written over.
-void SnapshotWriter::write(const Request& request) const {
-    std::tm local{};
-    localtime_r(&request.taken.tv_sec, &local);
-    const int milliseconds = static_cast<int>(request.taken.tv_nsec / 1'000'000);
-    const int distance = request.distance < 0 ? 0 : request.distance;
+NewFile saveAsNewFile(const std::filesystem::path& folder, const std::function<std::string(int)>& nameFor,
+                      const std::vector<unsigned char>& bytes) {
+    NewFile result;
     for (int attempt = 0; attempt < maxAttempts; ++attempt) {
-        const std::filesystem::path path = folder / snapshotFileName(local, milliseconds, distance, attempt);
-        UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (!file && errno == EEXIST) {
+        result.path = folder / nameFor(attempt);
+        UniqueFd file(::open(result.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        // A symlink under the name fails with ELOOP or EEXIST: both mean the name is taken.
+        if (!file && (errno == EEXIST || errno == ELOOP)) {
             continue;
         }
         if (!file) {
-            std::cerr << "Failed to save snapshot " << path.string() << ": " << std::strerror(errno) << std::endl;
-            return;
+            result.error = std::strerror(errno);
+            return result;
         }
-        bool written = writeAll(file.get(), request.bytes.data(), request.bytes.size());
+        bool written = writeAll(file.get(), bytes.data(), bytes.size());
         int error = errno;
         if (file.close() != 0 && written) {
             written = false;
             error = errno;
         }
         if (!written) {
-            std::cerr << "Failed to save snapshot " << path.string() << ": " << std::strerror(error) << std::endl;
-            ::unlink(path.c_str());
-            return;
+            result.error = std::strerror(error);
+            ::unlink(result.path.c_str());
         }
-        std::cout << "Snapshot saved as " << path.string() << std::endl;
-        return;
+        return result;
     }
-    std::cerr << "Failed to save snapshot: every name for this millisecond is taken" << std::endl;
+    result.error = "every name for it is taken";
+    return result;
+}
+
+void SnapshotWriter::write(const Request& request) const {
+    std::tm local{};
+    localtime_r(&request.taken.tv_sec, &local);
+    const int milliseconds = static_cast<int>(request.taken.tv_nsec / 1'000'000);
+    const int distance = request.distance < 0 ? 0 : request.distance;
+    const NewFile file = saveAsNewFile(
+        folder, [&](int attempt) { return snapshotFileName(local, milliseconds, distance, attempt); }, request.bytes);
+    if (file.error.empty()) {
+        std::cout << "Snapshot saved as " << file.path.string() << std::endl;
+    } else {
+        std::cerr << "Failed to save snapshot " << file.path.string() << ": " << file.error << std::endl;
+    }
 }

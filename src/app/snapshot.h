@@ -4,6 +4,7 @@
 #include <ctime>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -13,6 +14,16 @@
 // `distance` mm: snapshot_2026-12-22_09-30-15.123_250_mm.jpg. Attempt 0 is the plain name;
 // attempt n > 0, used when that name is taken, inserts "-n" after the time.
 std::string snapshotFileName(const std::tm& local, int milliseconds, int distance, int attempt);
+
+// Writes `bytes` into a new file in `folder` under the first of nameFor(0), nameFor(1), ...
+// that is not taken, never writing over a file or through a symlink. The path tried last, with
+// an empty error, or the reason it failed (a file that could not be written whole is removed).
+struct NewFile {
+    std::filesystem::path path;
+    std::string error;
+};
+NewFile saveAsNewFile(const std::filesystem::path& folder, const std::function<std::string(int)>& nameFor,
+                      const std::vector<unsigned char>& bytes);
 
 // Saves the frames the user asks for with S, on a thread of its own (started with the first) so that neither the render
 // loop nor the worker waits for the disk. Never replaces a file: a name that is taken gets the
