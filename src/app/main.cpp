@@ -12,10 +12,11 @@
 #include "link/StopSignal.h"
 
 int main(int argc, char** argv) {
-    std::optional<Settings> settings = parseCommandLine(argc, argv);
-    if (!settings) {
-        return 1;
+    CommandLine commandLine = parseCommandLine(argc, argv);
+    if (!commandLine.settings) {
+        return commandLine.status;
     }
+    std::optional<Settings>& settings = commandLine.settings;
     echoSettings(*settings);
 
     Displayer displayer;
@@ -24,8 +25,8 @@ int main(int argc, char** argv) {
     StopSignal stop;
     receiver->stopSignal = &stop;
 
-    // Snapshots go to the working directory.
-    SnapshotWriter snapshots({});
+    // Snapshots go where -s saves: the output folder, else the working directory.
+    SnapshotWriter snapshots(settings->outputDir);
     WindowFeatures features(
         {settings->osd, settings->keepAspect, settings->fullscreen, settings->resizable},
         [&](std::vector<unsigned char> bytes, int distance) { snapshots.save(std::move(bytes), distance); },

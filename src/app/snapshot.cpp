@@ -107,6 +107,11 @@ void SnapshotWriter::write(const Request& request) const {
     localtime_r(&request.taken.tv_sec, &local);
     const int milliseconds = static_cast<int>(request.taken.tv_nsec / 1'000'000);
     const int distance = request.distance < 0 ? 0 : request.distance;
+    // Made as -s makes it, should the folder be missing; a failure shows in the file's error.
+    if (!folder.empty()) {
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+    }
     const NewFile file = saveAsNewFile(
         folder, [&](int attempt) { return snapshotFileName(local, milliseconds, distance, attempt); }, request.bytes);
     if (file.error.empty()) {

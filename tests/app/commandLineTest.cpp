@@ -12,7 +12,9 @@
 #include "Child.h"
 #include "Pty.h"
 #include "TempDir.h"
+#include "app/optionTable.h"
 #include "headStream.h"
+#include "version.h"
 
 using namespace std::chrono_literals;
 
@@ -48,6 +50,11 @@ TEST(CommandLine, Errors) {
         {"an unknown option after -p", {"-p", "/dev/ttyACM0", "-x"}, mainBinary + ": invalid option -- 'x'\n" + usage},
         {"-p without its value", {"-p"}, mainBinary + ": option requires an argument -- 'p'\n" + usage},
         {"options after the bad one are not read", {"-x", "-q"}, mainBinary + ": invalid option -- 'x'\n" + usage},
+        {"an unknown long option", {"-p", "/dev/ttyACM0", "--colour"}, mainBinary + ": unrecognized option '--colour'\n" + usage},
+        {"a long option without its value", {"-p", "/dev/ttyACM0", "--csv"}, mainBinary + ": option '--csv' requires an argument\n" + usage},
+        {"an empty folder", {"-p", "/dev/ttyACM0", "--output-dir="}, mainBinary + ": option '--output-dir' needs a folder\n" + usage},
+        {"an empty file", {"--csv", "", "-p", "/dev/ttyACM0"}, mainBinary + ": option '--csv' needs a file\n" + usage},
+        {"a switch given a value", {"-p", "/dev/ttyACM0", "--summary=yes"}, mainBinary + ": option '--summary' doesn't allow an argument\n" + usage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -55,6 +62,59 @@ TEST(CommandLine, Errors) {
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, c.err);
+    }
+}
+
+TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"--help", {"--help"}, helpText(optionRows(), keyRows())},
+        {"-h, even after other options", {"-p", "/dev/ttyACM0", "-rs", "-h"}, helpText(optionRows(), keyRows())},
+        {"--version", {"--version"}, std::string("main ") + projectVersion + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunResult result = run(withProgram(c.args));
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+    }
+    EXPECT_THAT(projectVersion, ::testing::MatchesRegex("[0-9]+\\.[0-9]+\\.[0-9]+"));
+}
+
+// The help lists every option of the table by itself, and the keys once there are any, laid out
+// for a terminal of 80 columns and for help2man: the usage lines first, options indented.
+TEST(CommandLine, HelpListsEveryRowOfTheTables) {
+    std::string help = helpText(optionRows(), keyRows());
+    EXPECT_TRUE(help.starts_with(usage + "\n")) << help;
+    for (const char* lead : {"\n  -p PATH  ", "\n  -r  ", "\n  -s  ", "\n      --output-dir DIR  ", "\n      --csv FILE  ",
+                             "\n      --summary  ", "\n  -h, --help  ", "\n      --version  "}) {
+        EXPECT_NE(help.find(lead), std::string::npos) << lead;
+    }
+    EXPECT_NE(help.find("\nOptions:\n"), std::string::npos);
+    EXPECT_NE(help.find("\nExit status:\n"), std::string::npos);
+    EXPECT_NE(help.find("\nFiles:\n"), std::string::npos);
+    EXPECT_EQ(help.find("Keys in the window"), std::string::npos) << "no section while there are no keys";
+
+    const std::string twoLongWords = std::string(30, 'w') + " " + std::string(60, 'v');
+    std::vector<OptionRow> options = {
+        {'\0', "a-very-long-option-name", "VALUE", "goes below its name", nullptr},
+        {'q', nullptr, nullptr, twoLongWords.c_str(), nullptr}};
+    std::vector<KeyRow> keys = {{"F11", "full screen on and off"}, {"Space", "pause"}};
+    std::string extended = helpText(options, keys);
+    EXPECT_NE(extended.find("      --a-very-long-option-name VALUE\n                        goes below its name\n"),
+              std::string::npos) << extended;
+    EXPECT_NE(extended.find("  -q                    " + std::string(30, 'w') + "\n                        " +
+                            std::string(60, 'v') + "\n"), std::string::npos) << "a word too long for the line goes on the next";
+    EXPECT_NE(extended.find("\nKeys in the window:\n  F11                   full screen on and off\n"
+                            "  Space                 pause\n"), std::string::npos) << extended;
+    std::size_t lineStart = 0;
+    for (std::size_t end = help.find('\n'); end != std::string::npos; lineStart = end + 1, end = help.find('\n', lineStart)) {
+        EXPECT_LE(end - lineStart, 79u) << help.substr(lineStart, end - lineStart);
     }
 }
 
@@ -66,6 +126,7 @@ TEST(CommandLine, SettingsAreEchoedAndTheFirstFrameIsTaken) {
         std::vector<std::string> args;  // "PTY" stands for the head's device path
         bool raw;
         bool save;
+        std::string moreEcho = {};  // the lines of settings beyond the first three
     };
     const Case cases[] = {
         {"separate switches", {"-p", "PTY", "-r", "-s"}, true, true},
@@ -74,6 +135,10 @@ TEST(CommandLine, SettingsAreEchoedAndTheFirstFrameIsTaken) {
         {"the value joined to -p", {"-pPTY"}, false, false},
         {"the last -p wins", {"-p", "/dev/ttyACM1", "-p", "PTY"}, false, false},
         {"words that are no options are ignored", {"word", "-p", "PTY", "other"}, false, false},
+        {"a long option's value as the next argument", {"--output-dir", "out/a", "-p", "PTY"}, false, false,
+         "Output folder: out/a\n"},
+        {"a long option's value after =", {"-p", "PTY", "--output-dir=out/b", "-r"}, true, false,
+         "Output folder: out/b\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,11 +155,12 @@ TEST(CommandLine, SettingsAreEchoedAndTheFirstFrameIsTaken) {
         viewer.signal(SIGTERM);
         EXPECT_EQ(viewer.wait(5s), 0);
         // The device's descriptor number depends on what the viewer opened before it.
-        EXPECT_THAT(viewer.out(), ::testing::MatchesRegex(echo(head.slavePath(), c.raw, c.save) +
+        EXPECT_THAT(viewer.out(), ::testing::MatchesRegex(echo(head.slavePath(), c.raw, c.save) + c.moreEcho +
                                                           "successfully opened stream[0-9]+\nOPENED!\n"
                                                           " Distance: 250  mm\n"));
         EXPECT_EQ(viewer.err(), noWindow);
-        EXPECT_TRUE(std::filesystem::is_empty(cwd.path())) << "the first frame is never saved";
+        EXPECT_TRUE(std::filesystem::is_empty(cwd.path()))
+            << "the first frame is never saved, and without -s no output folder is made";
     }
 }
 
