@@ -122,6 +122,22 @@ if flood_rows:
         unit = "" if r["name"] == "passes_begun" else " ms"
         print(f"| {r['name'].replace('_', ' ')} | {r['samples']} | {r['p50']}{unit} | {r['mean']}{unit} |")
 
+ov = fields(f"{out}/overlay.txt")
+if "overlay_cpu_plain" in ov and "overlay_cpu_osd" in ov:
+    def cpu_per_second(r):
+        return (float(r["cpu_main"]) + float(r["cpu_other"])) / float(r["seconds"])
+    plain, osd = cpu_per_second(ov["overlay_cpu_plain"]), cpu_per_second(ov["overlay_cpu_osd"])
+    print()
+    print("| Overlay at 30 fps (window on Xvfb) | without | with --osd | with / without |")
+    print("|---|---|---|---|")
+    print(f"| CPU, all threads, per second of stream | {plain * 100:.1f} % | {osd * 100:.1f} % | {osd / plain:.2f} |")
+    for key, label in (("presented", "latency to present"), ("pass", "render pass, lock held")):
+        a, b = ov.get(f"overlay_plain_{key}"), ov.get(f"overlay_osd_{key}")
+        if a and b:
+            for p in ("p50_ms", "p99_ms"):
+                delta = float(b[p]) - float(a[p])
+                print(f"| {label}, {p[:3]} | {a[p]} ms | {b[p]} ms | {delta:+.2f} ms |")
+
 print()
 print("| Long run (in process, dummy driver) | RSS | descriptors | textures | open streams |")
 print("|---|---|---|---|---|")
