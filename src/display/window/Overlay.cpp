@@ -75,10 +75,16 @@ void Overlay::drawChart(SDL_Renderer* renderer, const DistanceHistory& history, 
         Uint8 r, g, b, a;
         SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
         SDL_SetRenderDrawColor(renderer, chartLine.r, chartLine.g, chartLine.b, chartLine.a);
-        if (points.size() == 1) {
-            SDL_RenderDrawPoint(renderer, points[0].x, points[0].y);
-        } else {
-            SDL_RenderDrawLines(renderer, points.data(), static_cast<int>(points.size()));
+        // Twice, one pixel apart: a one-pixel line is hard to see over a moving picture.
+        for (int pass = 0; pass < 2; ++pass) {
+            if (points.size() == 1) {
+                SDL_RenderDrawPoint(renderer, points[0].x, points[0].y);
+            } else {
+                SDL_RenderDrawLines(renderer, points.data(), static_cast<int>(points.size()));
+            }
+            for (SDL_Point& point : points) {
+                ++point.y;
+            }
         }
         SDL_SetRenderDrawColor(renderer, r, g, b, a);
     }
