@@ -10,7 +10,7 @@ constexpr int smallPoints = 22;
 constexpr int margin = 20;
 constexpr int chartWidth = 600;
 constexpr int chartHeight = 160;
-constexpr SDL_Color chartBox{0, 0, 0, 150};
+constexpr SDL_Color chartBox{70, 70, 70, 255};
 constexpr SDL_Color chartLine{255, 220, 0, 255};
 }  // namespace
 
@@ -68,7 +68,7 @@ void Overlay::draw(SDL_Renderer* renderer, const OverlayValues& values, const Di
 void Overlay::drawChart(SDL_Renderer* renderer, const DistanceHistory& history, SteadyClock::time_point now,
                         int outputHeight) {
     const SDL_Rect box{margin, outputHeight - margin - chartHeight, chartWidth, chartHeight};
-    fillTranslucent(renderer, box, chartBox);
+    fillRect(renderer, box, chartBox);
     const SDL_Rect plot{box.x + 8, box.y + 8, box.w - 16, box.h - 16};
     std::vector<SDL_Point> points = history.chartPoints(now, plot);
     if (!points.empty()) {

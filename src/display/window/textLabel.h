@@ -27,6 +27,7 @@ private:
     int renderCount = 0;
 };
 
-// A filled rectangle in a translucent colour, leaving the renderer's draw colour and blend
-// mode as they were, since the render loop clears with the default colour.
-void fillTranslucent(SDL_Renderer* renderer, const SDL_Rect& rect, SDL_Color colour);
+// A filled rectangle, leaving the renderer's draw colour and blend mode as they were, since the
+// render loop clears with the default colour. An opaque colour is filled without blending, which
+// the software renderer does many times faster.
+void fillRect(SDL_Renderer* renderer, const SDL_Rect& rect, SDL_Color colour);
