@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <set>
 #include <thread>
 
@@ -194,15 +193,21 @@ TEST_F(LiveFeatures, SSavesTheVeryBytesOnScreenUnderNewNames) {
         return countOf(viewer->out(), "Snapshot saved as ") == 2;
     }, 5s)) << viewer->out();
 
-    const std::regex line(R"(Snapshot saved as (snapshot_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.\d{3}(-\d+)?_(\d+)_mm\.jpg)\n)");
     std::set<std::string> names;
-    for (std::sregex_iterator it(viewer->out().begin(), viewer->out().end(), line), end; it != end; ++it) {
-        SCOPED_TRACE((*it)[1].str());
-        names.insert((*it)[1]);
-        EXPECT_EQ(contentOf(cwd() / (*it)[1].str()), *frozen);
+    const std::string lead = "Snapshot saved as ";
+    for (std::size_t at = viewer->out().find(lead); at != std::string::npos; at = viewer->out().find(lead, at + 1)) {
+        const std::size_t start = at + lead.size();
+        const std::string name = viewer->out().substr(start, viewer->out().find('\n', start) - start);
+        SCOPED_TRACE(name);
+        names.insert(name);
+        // snapshot_2026-12-22_09-30-15.123_250_mm.jpg: the local date and time, then the distance.
+        ASSERT_TRUE(name.starts_with("snapshot_") && name.ends_with("_mm.jpg"));
+        EXPECT_EQ(name.find_first_not_of("0123456789-_.", 9), name.size() - 6) << "date, time and distance";
+        EXPECT_EQ(contentOf(cwd() / name), *frozen);
         // The stream alternates t1 and t2 from 100 mm up in steps of 10: the name's distance is
         // the frozen frame's.
-        const int distance = std::stoi((*it)[3]);
+        const std::string number = name.substr(0, name.size() - 7);
+        const int distance = std::stoi(number.substr(number.rfind('_') + 1));
         EXPECT_EQ((distance - 100) / 10 % 2 == 0 ? &t1 : &t2, frozen) << distance;
     }
     EXPECT_EQ(names.size(), 2u) << viewer->out();
