@@ -1,5 +1,6 @@
 #include "display/window/Overlay.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "display/window/fontPath.h"
@@ -62,12 +63,15 @@ void Overlay::draw(SDL_Renderer* renderer, const OverlayValues& values, const Di
     if (values.frozen) {
         line(frozenLabel, "frozen");
     }
-    drawChart(renderer, history, now, outputHeight);
+    drawChart(renderer, history, now, outputWidth, outputHeight);
 }
 
 void Overlay::drawChart(SDL_Renderer* renderer, const DistanceHistory& history, SteadyClock::time_point now,
-                        int outputHeight) {
-    const SDL_Rect box{margin, outputHeight - margin - chartHeight, chartWidth, chartHeight};
+                        int outputWidth, int outputHeight) {
+    // A small window (--resizable) gets a smaller chart, clear of the readout above it.
+    const int width = std::min(chartWidth, outputWidth - 2 * margin);
+    const int height = std::min(chartHeight, outputHeight / 5);
+    const SDL_Rect box{margin, outputHeight - margin - height, width, height};
     fillRect(renderer, box, chartBox);
     const SDL_Rect plot{box.x + 8, box.y + 8, box.w - 16, box.h - 16};
     std::vector<SDL_Point> points = history.chartPoints(now, plot);

@@ -45,7 +45,7 @@ public:
 private:
     Overlay(FontPtr large, FontPtr small) : large(std::move(large)), small(std::move(small)) {}
     void drawChart(SDL_Renderer* renderer, const DistanceHistory& history, SteadyClock::time_point now,
-                   int outputHeight);
+                   int outputWidth, int outputHeight);
 
     FontPtr large;
     FontPtr small;

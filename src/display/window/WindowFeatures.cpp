@@ -31,6 +31,7 @@ WindowFeatures::~WindowFeatures() {
 
 void WindowFeatures::start(Displayer& shown) {
     display = &shown;
+    redrawEventType();  // registered here on the main thread, before the timer pushes one
     if (options.resizable) {
         SDL_SetWindowResizable(display->window, SDL_TRUE);
     }
