@@ -12,7 +12,12 @@ SurfacePtr decodeJpeg(const std::vector<unsigned char>& bytes) {
         return nullptr;
     }
     SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    return SurfacePtr(stream == nullptr ? nullptr : IMG_LoadJPG_RW(stream));
+    if (stream == nullptr) {
+        return nullptr;
+    }
+    SurfacePtr picture(IMG_LoadJPG_RW(stream));  // leaves the stream open
+    SDL_RWclose(stream);
+    return picture;
 }
 }  // namespace
 
