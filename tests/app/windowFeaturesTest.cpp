@@ -93,13 +93,21 @@ protected:
         EXPECT_EQ(viewer.wait(5s), 0) << viewer.err();
     }
 
-    // Freezes the alternating t1/t2 stream with Space; gives the frame the frozen screen shows.
+    // Freezes the alternating t1/t2 stream (10 frames a second) with Space; gives the frame the
+    // frozen screen shows, once five screenshots in half a second have shown the same one.
     const std::vector<unsigned char>* freeze() {
         EXPECT_TRUE(screenHasShown({t1Bars, t2Bars})) << "both frames come up in turn";
         EXPECT_TRUE(pressKeys(title, "space"));
-        std::this_thread::sleep_for(300ms);
-        std::optional<Picture> screen = XvfbServer::screenshot();
-        return screen ? frameShown(*screen) : nullptr;
+        const std::vector<unsigned char>* last = nullptr;
+        int same = 0;
+        for (auto deadline = Clock::now() + 10s; same < 5 && Clock::now() < deadline;) {
+            std::optional<Picture> screen = XvfbServer::screenshot();
+            const std::vector<unsigned char>* shown = screen ? frameShown(*screen) : nullptr;
+            same = shown != nullptr && shown == last ? same + 1 : 1;
+            last = shown;
+            std::this_thread::sleep_for(100ms);
+        }
+        return same >= 5 ? last : nullptr;
     }
 
     TempDir dir;
@@ -166,16 +174,16 @@ TEST_F(LiveFeatures, SpaceFreezesThePictureWhileTheDistanceLinesGoOn) {
     const std::vector<unsigned char>* frozen = freeze();
     ASSERT_NE(frozen, nullptr) << "a frame is on screen";
     const std::size_t linesBefore = countOf(viewer->out(), " Distance: ");
-    auto until = Clock::now() + 1500ms;
-    while (Clock::now() < until) {
+    for (auto deadline = Clock::now() + 10s;
+         countOf(viewer->out(), " Distance: ") < linesBefore + 10 && Clock::now() < deadline;) {
         std::optional<Picture> screen = XvfbServer::screenshot();
         ASSERT_TRUE(screen && frameShown(*screen) == frozen) << "the frozen picture stays";
         viewer->waitForOut("\x01", 20ms);  // takes in the distance lines meanwhile
     }
-    EXPECT_GE(countOf(viewer->out(), " Distance: "), linesBefore + 8) << "frames still come in";
+    EXPECT_GE(countOf(viewer->out(), " Distance: "), linesBefore + 10) << "frames still come in";
 
     ASSERT_TRUE(pressKeys(title, "space"));
-    EXPECT_TRUE(screenHasShown({frozen == &t1 ? t2Bars : t1Bars}, 3s)) << "Space again shows the newest";
+    EXPECT_TRUE(screenHasShown({frozen == &t1 ? t2Bars : t1Bars})) << "Space again shows the newest";
     closeWindow(*viewer);
 }
 
