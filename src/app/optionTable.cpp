@@ -10,6 +10,12 @@ std::string nonEmptyPath(std::string& field, const char* value, const char* what
     field = value;
     return {};
 }
+// The apply of an option that only switches its setting on.
+template <bool Settings::*flag>
+std::string setFlag(Settings& settings, const char*) {
+    settings.*flag = true;
+    return {};
+}
 }  // namespace
 
 // Adding an option is one row here and its field in Settings.
@@ -54,27 +60,15 @@ const std::vector<OptionRow>& optionRows() {
          "draw an overlay over the picture: the frame's distance, frames per second, frames "
          "received and saved, the link's state, and a chart of the distance over the last 10 s "
          "with its minimum, maximum and mean",
-         [](Settings& s, const char*) {
-             s.osd = true;
-             return std::string();
-         }},
+         setFlag<&Settings::osd>},
         {'\0', "keep-aspect", nullptr,
          "keep the picture's aspect ratio, centred in the window with black bars (default: "
          "stretched over the whole window)",
-         [](Settings& s, const char*) {
-             s.keepAspect = true;
-             return std::string();
-         }},
+         setFlag<&Settings::keepAspect>},
         {'\0', "fullscreen", nullptr, "start in fullscreen (F11 toggles it)",
-         [](Settings& s, const char*) {
-             s.fullscreen = true;
-             return std::string();
-         }},
+         setFlag<&Settings::fullscreen>},
         {'\0', "resizable", nullptr, "let the window be resized; the picture follows its size",
-         [](Settings& s, const char*) {
-             s.resizable = true;
-             return std::string();
-         }},
+         setFlag<&Settings::resizable>},
         {'h', "help", nullptr, "print this help and exit", [](Settings&, const char*) { return std::string(); },
          OptionReply::help},
         {'\0', "version", nullptr, "print the version and exit",
