@@ -4,7 +4,7 @@
 // the write of each frame's last trailer byte.
 //
 //   bench_head --frames DIR --count N [--fps F] [--chunk BYTES] [--settle S] [--stamps FILE]
-//              [--watch PIDFILE]
+//              [--watch PIDFILE] [--hold S]
 //
 // Prints "bench_head: streaming on PATH" and, once the reader has taken every byte,
 // "bench_head: frames N bytes B seconds S" (from the first write to the drained queue).
@@ -12,6 +12,8 @@
 // line, and its CPU time over the same span is printed too: "cpu main M other O" in seconds,
 // its first thread apart from the others (in the viewer, the render loop and the worker), and
 // its peak resident set ("peak_rss_kb K").
+// With --hold, the line stays open and silent for S seconds after the stream, as a head that
+// has stopped sending; "bench_head: silent" is printed when that begins.
 #include <fcntl.h>
 #include <termios.h>
 #include <time.h>
@@ -49,6 +51,7 @@ struct Options {
     double settle = 1.0;
     std::string stamps;
     std::string watch;
+    double hold = 0;
 };
 
 // CPU seconds of the process's first thread and of all its other threads together.
@@ -122,6 +125,7 @@ Options parse(int argc, char** argv) {
         else if (name == "--settle") options.settle = std::atof(value);
         else if (name == "--stamps") options.stamps = value;
         else if (name == "--watch") options.watch = value;
+        else if (name == "--hold") options.hold = std::atof(value);
         else {
             std::cerr << "bench_head: unknown option " << name << std::endl;
             std::exit(2);
@@ -198,6 +202,10 @@ int main(int argc, char** argv) {
         FILE* out = std::fopen(options.stamps.c_str(), "w");
         for (long long at : lastByteAt) std::fprintf(out, "%lld\n", at);
         std::fclose(out);
+    }
+    if (options.hold > 0) {
+        std::cout << "bench_head: silent" << std::endl;
+        std::this_thread::sleep_for(std::chrono::duration<double>(options.hold));
     }
     // Closing the master throws away what the reader has not taken: there is nothing left.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

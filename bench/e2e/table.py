@@ -83,6 +83,27 @@ if "viewer" in tp:
         if name in tp:
             print(f"| {label} | | {v / tp[name]['fps']:.2f} | | |")
 
+cpu = fields(f"{out}/cpu.txt")
+if cpu:
+    print()
+    print("| 30 fps of 640x480 in a 1920x1080 window on Xvfb, % of a core | Streaming: reader + X server | Silent head: reader + X server |")
+    print("|---|---|---|")
+    total = {}
+    for name, label in (("viewer", "viewer"), ("ffplay_software", "ffplay, SDL software renderer"),
+                        ("ffplay_gl", "ffplay, its default GL renderer")):
+        r = cpu.get(name)
+        if not r:
+            continue
+        busy = float(r["streaming_cpu"]) + float(r["streaming_x"])
+        silent = float(r["silent_cpu"]) + float(r["silent_x"])
+        total[name] = busy
+        print(f"| {label} | {busy:.1f} ({r['streaming_cpu']} + {r['streaming_x']}) | "
+              f"{silent:.1f} ({r['silent_cpu']} + {r['silent_x']}) |")
+    for name, label in (("ffplay_software", "viewer / ffplay, same renderer (goal at most 0.6)"),
+                        ("ffplay_gl", "viewer / ffplay, GL renderer")):
+        if "viewer" in total and total.get(name):
+            print(f"| {label} | {total['viewer'] / total[name]:.2f} | |")
+
 lat = fields(f"{out}/latency.txt")
 print()
 print("| Latency at 30 fps, last trailer byte written to ... | Frames shown / written | p50 | p99 | max |")

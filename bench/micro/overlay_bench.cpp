@@ -1,5 +1,5 @@
-// What the overlay adds to one render pass: the pass's locked part with the frame drawn as the
-// live window draws it, without and with the overlay (30 frames a second of distances in its
+// What the overlay adds to one render pass: the render loop's pass with the window's features
+// attached, without and with the overlay (30 frames a second of distances in its
 // chart), under SDL's dummy video driver with the viewer's own renderer.
 #include <benchmark/benchmark.h>
 
@@ -31,11 +31,7 @@ void BM_RenderPassWithFeatures(benchmark::State& state) {
         shown.vectorToTexture(&frame, false);
     }
     for (auto _ : state) {
-        std::lock_guard<std::mutex> lock(shown.textureMutex);
-        SDL_RenderClear(shown.renderer);
-        features.drawPicture(shown.renderer, shown.textureSlots[shown.currentTextureIndex]);
-        features.drawOverlay(shown.renderer);
-        SDL_RenderPresent(shown.renderer);
+        shown.renderPass();
     }
     features.stop();
     shown.features = nullptr;

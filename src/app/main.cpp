@@ -1,7 +1,10 @@
+#include <SDL.h>
+
 #include <thread>
 
 #include "app/commandLine.h"
 #include "app/receiverLoop.h"
+#include "app/recording.h"
 #include "app/snapshot.h"
 #include "app/stopOnSignals.h"
 #include "app/windowStartUp.h"
@@ -18,10 +21,15 @@ int main(int argc, char** argv) {
     }
     std::optional<Settings>& settings = commandLine.settings;
     echoSettings(*settings);
+    std::optional<Recording> recording = startRecording(*settings);
+    if (!recording) {
+        return 1;
+    }
 
     Displayer displayer;
     // The one Receiver lives for the whole run and is never destroyed.
     static Receiver* receiver = new Receiver(&displayer);
+    recording->handTo(*receiver);
     StopSignal stop;
     receiver->stopSignal = &stop;
 
@@ -37,8 +45,12 @@ int main(int argc, char** argv) {
         features.start(displayer);
     }
 
-    // Start-up on the main thread alone. A stop (Ctrl-C, SIGTERM) may come at any step, while
-    // the device is missing or before its first frame; the run then ends with status 0 too.
+    // Start-up on the main thread alone. A stop (Ctrl-C, SIGTERM, or the window closed) may come
+    // at any step, while the device is missing or before its first frame; the run then ends
+    // with status 0 too.
+    if (window) {
+        watchWindowWhileStarting(displayer, stop, quit);
+    }
     receiver->openStream(settings->serialPort.c_str());
     std::thread worker;
     std::atomic<bool> workerEnded{false};
@@ -47,11 +59,15 @@ int main(int argc, char** argv) {
         receiver->initTextures();
         receiver->fillBuffer(false);
     }
+    stopWatchingWindow(stop);
     if (!quit) {
         receiver->bufferToDisplay(false);
         receiver->skipWaitAfterFullRead = true;
         worker = std::thread([&] {
             receiverLoop(&receiver, &quit, settings->printRaw, settings->saveImages);
+            // SDL keeps the text of this thread's last error (a frame that did not decode) per
+            // thread, and frees it by itself only in threads it started.
+            SDL_TLSCleanup();
             workerEnded = true;
         });
     }
@@ -69,6 +85,7 @@ int main(int argc, char** argv) {
     if (worker.joinable()) {
         interruptUntilEnded(worker, workerEnded);
     }
+    endRecording(*settings, *recording, *receiver);
     receiver->closeStream();
     return 0;
 }

@@ -94,6 +94,8 @@ std::string usageLines() {
            "Example: sudo ./main -p /dev/ttyACM0 -r -s\n";
 }
 
+// The installed name, as headsim and bench give theirs: the man page and the package know the
+// viewer by it, while the build tree keeps the name main.
 std::string versionText() {
-    return std::string("main ") + projectVersion + "\n";
+    return std::string("profilometer-viewer ") + projectVersion + "\n";
 }

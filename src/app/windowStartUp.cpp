@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "display/Displayer.h"
+#include "link/StopSignal.h"
 
 namespace {
 // Over ssh or on a console there is no display to open a window on. Trying anyway only makes
@@ -37,4 +38,19 @@ bool openWindow(Displayer& displayer) {
                  "Ctrl-C ends the viewer"
               << std::endl;
     return false;
+}
+
+void watchWindowWhileStarting(Displayer& displayer, StopSignal& stop, std::atomic<bool>& quit) {
+    // The window is not drawn before the render loop starts; a redraw it asks for now is made
+    // by the loop's first pass.
+    stop.setWatch([&displayer, &stop, &quit] {
+        displayer.drainEvents(&quit);
+        if (quit) {
+            stop.request();
+        }
+    });
+}
+
+void stopWatchingWindow(StopSignal& stop) {
+    stop.setWatch(nullptr);
 }

@@ -76,6 +76,15 @@ std::string benchUsage() {
 }
 
 std::optional<BenchCommand> parseBenchCommand(int argc, char** argv) {
+    BenchCommand command;
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        command.mode = BenchMode::help;
+        return command;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        command.mode = BenchMode::version;
+        return command;
+    }
     const ModeName* chosen = nullptr;
     for (const ModeName& mode : modes) {
         if (argc > 1 && std::strcmp(argv[1], mode.name) == 0) {
@@ -86,7 +95,6 @@ std::optional<BenchCommand> parseBenchCommand(int argc, char** argv) {
         std::cerr << benchUsage() << std::endl;
         return std::nullopt;
     }
-    BenchCommand command;
     command.mode = chosen->mode;
     // getopt sees the subcommand as the program name; 0 makes it start over on every call.
     optind = 0;

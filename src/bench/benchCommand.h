@@ -4,7 +4,8 @@
 #include <string>
 
 // The bench set-ups that the bench executable starts, one per subcommand.
-enum class BenchMode { monitor, flip, simulate, capture };
+// help and version are not set-ups: they print their text and end with status 0.
+enum class BenchMode { monitor, flip, simulate, capture, help, version };
 
 struct BenchCommand {
     BenchMode mode = BenchMode::flip;
@@ -16,8 +17,12 @@ struct BenchCommand {
 };
 
 std::string benchUsage();
+std::string benchHelp();
+// The installed program's name and the project's version, for --version.
+std::string benchVersion();
 
-// Reads the subcommand and its options. On a wrong command line writes the reason (unless the
+// Reads the subcommand and its options; --help (-h) or --version in its place wins over
+// whatever follows. On a wrong command line writes the reason (unless the
 // subcommand itself is wrong) and the usage line on standard error and gives nothing: the
 // bench then ends with status 1.
 std::optional<BenchCommand> parseBenchCommand(int argc, char** argv);

@@ -1,5 +1,7 @@
 #include "bench/benchSetUps.h"
 
+#include <iostream>
+
 int runBench(const BenchCommand& command) {
     switch (command.mode) {
     case BenchMode::monitor:
@@ -10,6 +12,12 @@ int runBench(const BenchCommand& command) {
         return runSimulate(command);
     case BenchMode::capture:
         return runCapture(command);
+    case BenchMode::help:
+        std::cout << benchHelp();
+        return 0;
+    case BenchMode::version:
+        std::cout << benchVersion();
+        return 0;
     }
     return 1;
 }

@@ -1,8 +1,5 @@
 #include "display/Displayer.h"
 
-#include <chrono>
-#include <thread>
-
 #include "display/latencyProbe.h"
 #include "display/window/WindowFeatures.h"
 
@@ -11,6 +8,10 @@ int Displayer::createWindow() {
         SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Failed to initialize SDL: %s", SDL_GetError());
         return 1;
     }
+    // SDL hands out user event types for the whole process; none left leaves 0, and the render
+    // loop then only draws for the window's own events.
+    const Uint32 registered = SDL_RegisterEvents(1);
+    newPictureEvent = registered == static_cast<Uint32>(-1) ? 0 : registered;
     window = SDL_CreateWindow("Profilometer View", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               1920, 1080, SDL_WINDOW_SHOWN);
     if (window == nullptr) {
@@ -38,14 +39,20 @@ int Displayer::renderWindow() {
 }
 
 int Displayer::textureFromSurface() {
+    // A frame that did not decode has been reported already; the picture on show stays.
+    if (surface == nullptr) {
+        return 1;
+    }
     {
-        conversionsWaiting.fetch_add(1);
         std::lock_guard<std::mutex> lock(textureMutex);
-        conversionsWaiting.fetch_sub(1);
         probeFrameStage("locked", conversionsMade.load() + 1);
 
         int target = (currentTextureIndex + 1) % 3;
         SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
+        if (texture == nullptr) {
+            // SDL keeps its last error per thread, so the reason is this failure's own.
+            SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Failed to create texture: %s", SDL_GetError());
+        }
         if (textureSlots[target] != nullptr) {
             SDL_DestroyTexture(textureSlots[target]);
         }
@@ -58,85 +65,28 @@ int Displayer::textureFromSurface() {
     }
     SDL_FreeSurface(surface);
     surface = nullptr;
+    announceNewPicture();
 
-    // An empty slot only shows as the cleared window until a later frame fills it, so a
-    // failed conversion is reported and the stream of frames goes on. The slots are read
-    // without the lock: only the converting thread writes them.
+    // The slots are read without the lock: only the converting thread writes them. Until the
+    // third conversion some are still empty, which is no failure of this one; a failed creation
+    // has left its own slot empty.
     for (SDL_Texture* slot : textureSlots) {
         if (slot == nullptr) {
-            SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Failed to create texture: %s",
-                         SDL_GetError());
             return 1;
         }
     }
     return 0;
 }
 
-// A mutex is not fair: it goes to whichever thread asks first, and this loop asks again straight
-// after every present. Without stepping aside, a conversion waiting on the worker could lose
-// that race pass after pass. The wait lasts only until the conversion has woken and taken the
-// lock; the loop's next lock then waits for that one upload.
-//
-// The loop also steps aside while a frame is being decoded, once the picture on show has been
-// presented: another pass would show nothing new, and a pass still running when the frame's
-// texture is ready holds that frame off the screen for up to a whole pass. A picture not yet
-// presented is always presented first, so conversions that follow one another without a pause
-// are each shown.
-//
-// The deadline only keeps the window alive should a frame take long to decode or a waiting
-// thread never reach the lock.
-void Displayer::letWaitingConversionIn(unsigned presentedConversions) {
-    auto mustWait = [&] {
-        return conversionsWaiting.load() > 0 ||
-               (framesOnTheirWay.load() > 0 && conversionsMade.load() == presentedConversions);
-    };
-    if (!mustWait()) {
-        return;
+// Outside textureMutex: the render loop may be waiting for events, and pushing one wakes it.
+void Displayer::announceNewPicture() {
+    if (newPictureEvent == 0 || newPicturePending.exchange(true)) {
+        return;  // the event still in the queue will show this picture too
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-    while (mustWait() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::yield();
-    }
-}
-
-int Displayer::windowLoop(std::atomic<bool>* quit) {
-    if (*quit) {
-        return 0;
-    }
-    // Nothing has been presented yet: one less than any count of conversions.
-    unsigned presentedConversions = conversionsMade.load() - 1;
-    for (;;) {
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-            if (event.type == SDL_QUIT) {
-                *quit = true;
-            }
-            if (features != nullptr) {
-                features->handleEvent(event);
-            }
-        }
-
-        letWaitingConversionIn(presentedConversions);
-        {
-            std::lock_guard<std::mutex> lock(textureMutex);
-            probePassBegins();
-            const unsigned shown = conversionsMade.load();
-            const bool firstShowing = shown != presentedConversions;
-            presentedConversions = shown;
-            SDL_RenderClear(renderer);
-            if (features != nullptr) {
-                features->drawPicture(renderer, textureSlots[currentTextureIndex]);
-                features->drawOverlay(renderer);
-            } else if (SDL_Texture* texture = textureSlots[currentTextureIndex]) {
-                SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-            }
-            SDL_RenderPresent(renderer);
-            probePresented(shown, firstShowing);
-        }
-
-        if (*quit) {
-            return 0;
-        }
+    SDL_Event event{};
+    event.type = newPictureEvent;
+    if (SDL_PushEvent(&event) != 1) {
+        newPicturePending = false;  // the next conversion tries again
     }
 }
 

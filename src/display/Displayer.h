@@ -28,13 +28,26 @@ public:
     int createWindow();
     int renderWindow();
 
-    // Turns surface into a texture in the slot after the current one and makes that slot
-    // current. 0 only if all three slots then hold a texture.
+    // Turns surface into a texture in the slot after the current one, makes that slot current
+    // and wakes the render loop. Without a surface (the frame did not decode) the slots stay as
+    // they are, so the last good picture stays on show. 0 only if all three slots then hold a
+    // texture.
     int textureFromSurface();
 
-    // Event and render loop of the main thread; returns once *quit is set, at the latest after
-    // the pass that saw the window being closed.
+    // Event and render loop of the main thread: waits for events and draws only when there is
+    // something new to show. Returns once *quit is set, at the latest after the pass that saw
+    // the window being closed.
     int windowLoop(std::atomic<bool>* quit);
+
+    // What one event asks of the window: true when it must be drawn again. A window close sets
+    // *quit. Main thread.
+    bool dispatchEvent(const SDL_Event& event, std::atomic<bool>* quit);
+    // Takes every queued event through dispatchEvent; true when one of them asks for a pass.
+    // Also what keeps the window answering while start-up waits. Main thread.
+    bool drainEvents(std::atomic<bool>* quit);
+    // One pass: the current slot drawn over the whole window and presented, under textureMutex.
+    // Main thread.
+    void renderPass();
 
     // Destroys the textures, the renderer and the window and shuts SDL down. Only after
     // windowLoop has returned and no thread converts any more.
@@ -72,15 +85,17 @@ public:
     int currentTextureIndex = 0;
     // Guards textureSlots, currentTextureIndex and every use of renderer.
     std::mutex textureMutex;
-    // Number of conversions waiting for textureMutex. Raised and lowered by textureFromSurface
-    // around taking the lock, read by the render loop before it takes the lock; atomic, no lock.
-    std::atomic<int> conversionsWaiting{0};
-    // Number of frames between the start and the end of vectorToTexture. Raised and lowered by
-    // the converting thread, read by the render loop before it takes the lock; atomic, no lock.
-    std::atomic<int> framesOnTheirWay{0};
     // Conversions made so far. Advanced by textureFromSurface under textureMutex, read by the
-    // render loop under the lock and before it takes the lock; atomic.
+    // render loop under the lock; atomic, so that the latency probe may read it outside.
     std::atomic<unsigned> conversionsMade{0};
+    // The SDL event type by which a conversion tells the render loop that a new slot is current;
+    // 0 (none is pushed) until createWindow has registered it. Written once by createWindow on
+    // the main thread before any other thread exists.
+    Uint32 newPictureEvent = 0;
+    // Set by the conversion that pushes newPictureEvent, cleared by the main thread when it takes
+    // that event from the queue; atomic, no lock. A conversion pushes only when it was clear, so
+    // at most one such event waits in the queue however fast frames come.
+    std::atomic<bool> newPicturePending{false};
 
     // What the receiver knew of the frame it hands over next. Written by the converting thread
     // right before vectorToTexture, read by it; no lock.
@@ -91,5 +106,8 @@ public:
     WindowFeatures* features = nullptr;
 
 private:
-    void letWaitingConversionIn(unsigned presentedConversions);
+    void announceNewPicture();
+
+    // Conversions shown by the last pass, for the latency probe. Render loop only.
+    unsigned presentedConversions = 0;
 };

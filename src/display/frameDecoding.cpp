@@ -79,9 +79,6 @@ int Displayer::vectorToTexture(std::vector<unsigned char>* frame, bool printRaw)
         }
         return 0;
     }
-    // The render loop holds back its passes while the frame is on its way (see
-    // letWaitingConversionIn).
-    framesOnTheirWay.fetch_add(1);
     probeFrameStage("decoding", conversionsMade.load() + 1);
     if (features != nullptr) {
         features->frameArriving(*frame, handedOver);
@@ -89,9 +86,7 @@ int Displayer::vectorToTexture(std::vector<unsigned char>* frame, bool printRaw)
     imageFromVector(frame, printRaw);
     createImageSurface();
     probeFrameStage("decoded", conversionsMade.load() + 1);
-    // Also after a failed decode: the next slot then becomes current while empty, so a bad
-    // frame shows as the cleared window rather than leaving an older frame on screen.
+    // Also after a failed decode, which then leaves the slots and the picture on show alone.
     textureFromSurface();
-    framesOnTheirWay.fetch_sub(1);
     return 0;
 }

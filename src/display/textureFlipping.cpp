@@ -6,7 +6,7 @@ void Displayer::flipThroughTextures() {
     std::vector<unsigned char>* const frames[] = {&t2, &t1};
     for (;;) {
         for (std::vector<unsigned char>* frame : frames) {
-            // A frame that does not decode is logged and leaves an empty slot current; the
+            // A frame that does not decode is logged and leaves the slots as they are; the
             // other frame follows at once.
             imageFromVector(frame, false);
             createImageSurface();

@@ -1,5 +1,7 @@
 #include "headsim/options.h"
 
+#include "version.h"
+
 std::string usageLine() {
     return "Usage: headsim [--link PATH | --device PATH] [--frames DIR | --capture FILE] [--fps N]"
            " [--distance MM | --ramp FROM:TO:STEP] [--records N] [--chunk BYTES] [--count N]"
@@ -50,6 +52,11 @@ std::string helpText() {
         "  --linger SECONDS   keep the line open this long after the reader took the last\n"
         "                     bytes (default 1), so the hang-up does not cut the last frame off\n"
         "  --help             this text\n"
+        "  --version          the program's name and version\n"
         "\n"
         "SIGINT, SIGTERM and SIGHUP end it with status 0 and remove the link. Bad options: status 2; other failures: 1.\n";
+}
+
+std::string headsimVersion() {
+    return std::string("profilometer-headsim ") + projectVersion + "\n";
 }

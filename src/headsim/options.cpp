@@ -93,6 +93,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             result.help = true;
             return result;
         }
+        if (arg == "--version") {
+            result.version = true;
+            return result;
+        }
         if (arg.rfind("--", 0) != 0) {
             result.error = "unexpected argument '" + arg + "'";
             return result;

@@ -31,6 +31,7 @@ struct HeadOptions {
 struct ParsedOptions {
     std::optional<HeadOptions> options;  // set when the command line was good
     bool help = false;                   // --help was asked for
+    bool version = false;                // --version was asked for
     std::string error;                   // one line naming the problem otherwise
 };
 
@@ -40,3 +41,5 @@ ParsedOptions parseOptions(const std::vector<std::string>& args);
 
 std::string usageLine();
 std::string helpText();
+// The installed program's name and the project's version, for --version.
+std::string headsimVersion();

@@ -11,10 +11,13 @@
 
 #include "link/FrameAssembler.h"
 #include "link/Packet.h"
+#include "link/SaveFailures.h"
 #include "link/StopSignal.h"
 #include "link/linkState.h"
+#include "link/UniqueFd.h"
 
 class Displayer;
+class FrameLog;
 
 // The pause between two attempts to open the device.
 inline constexpr long openRetryNanoseconds = 500'000'000L;
@@ -80,6 +83,10 @@ public:
     // What the link is doing. Written by the thread that opens and reads the device, read by
     // the window's overlay on the main thread; atomic.
     std::atomic<LinkState> linkState{LinkState::waitingForDevice};
+    // True when this frame's own trailer gave the distance; false when the previous value was
+    // held (no record accepted, or the head went away right after the end marker). Written by
+    // getDistance on the receiving thread and read there.
+    bool distanceFresh = false;
     // 1 when the last bytes searched ended with 0xFF and completed no marker.
     int markerPending = 0;
     // Position in the simulated stream of the next byte simulateRead serves; 0 to 1023.
@@ -88,8 +95,20 @@ public:
     // of frame assembly are served by simulateRead (whole 64-byte packets) instead of the
     // device, and getDistance reads no trailer, since the simulated stream carries none.
     bool simulatedStream = false;
-    // Number of the next saved image.
+    // Number of the next saved image. main sets it past the numbers already in the folder
+    // before the worker starts; a name found taken anyway is skipped.
     int imageCount = 0;
+    // Frames saved in this run, for the window's overlay. Receiving thread only.
+    int framesSaved = 0;
+    // The folder frames are saved into, opened by main before the worker starts; empty for the
+    // working directory. Only the receiving thread uses it after that.
+    UniqueFd imageFolder;
+    // Saving failures that repeat frame after frame, reported once. Receiving thread only; main
+    // ends it after the worker has ended.
+    SaveFailures saveFailures;
+    // Records every frame received (the CSV file, the summary), when main gives one before the
+    // device is opened; not owned. Receiving thread only.
+    FrameLog* frameLog = nullptr;
     // The path given to openStream, kept so that a head that goes away can be opened again.
     std::string devicePath;
     // Ends every wait of the receiver once requested, so that the program can stop while the
@@ -115,6 +134,7 @@ private:
     ReadResult readStreamPacket(Packet& packet, std::size_t& length);
     void reopenStream();
     bool assembleFrame(FrameAssembler& assembler);
-    bool saveFrame(const std::vector<unsigned char>& frame);
+    std::string saveFrame(const std::vector<unsigned char>& frame);
+    UniqueFd createImageFile(std::string& name);
     void publishFrame(const std::vector<unsigned char>& frame);
 };

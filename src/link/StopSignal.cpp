@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -31,17 +32,28 @@ bool StopSignal::requested() const {
     return requested_.load();
 }
 
+void StopSignal::watch() const {
+    if (watch_) {
+        watch_();
+    }
+}
+
 bool waitForInput(int fd, const StopSignal* stop) {
     if (stop == nullptr) {
         return true;
     }
+    const int timeout = stop->watched() ? StopSignal::watchIntervalMilliseconds : -1;
     pollfd waits[2] = {{fd, POLLIN, 0}, {stop->fd(), POLLIN, 0}};
-    while (::poll(waits, 2, -1) == -1) {
-        if (errno != EINTR) {
+    for (;;) {
+        int ready = ::poll(waits, 2, timeout);
+        if (ready > 0) {
+            return (waits[1].revents & POLLIN) == 0;
+        }
+        if (ready == -1 && errno != EINTR) {
             return true;  // the read itself will tell what is wrong
         }
+        stop->watch();
     }
-    return (waits[1].revents & POLLIN) == 0;
 }
 
 bool pauseUnlessStopped(long nanoseconds, const StopSignal* stop) {
@@ -57,7 +69,10 @@ bool pauseUnlessStopped(long nanoseconds, const StopSignal* stop) {
         if (left <= 0) {
             return true;
         }
-        timespec timeout{left / 1000000000L, left % 1000000000L};
+        if (stop->watched()) {
+            left = std::min<long long>(left, StopSignal::watchIntervalMilliseconds * 1000000LL);
+        }
+        timespec timeout{static_cast<time_t>(left / 1000000000L), static_cast<long>(left % 1000000000L)};
         int ready = ::ppoll(&waiter, 1, &timeout, nullptr);
         if (ready == 1) {
             return false;
@@ -65,5 +80,6 @@ bool pauseUnlessStopped(long nanoseconds, const StopSignal* stop) {
         if (ready == -1 && errno != EINTR) {
             return true;  // as with nanosleep, any other failure ends the pause early
         }
+        stop->watch();
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 #include "link/UniqueFd.h"
 
@@ -17,6 +18,15 @@ public:
     // Readable from the moment a stop is requested; for poll.
     int fd() const { return event_.get(); }
 
+    // While set, every wait on this signal wakes at least every watchIntervalMilliseconds and
+    // calls `watch` on the waiting thread, which may request the stop: so start-up can keep a
+    // window answering while it waits for the device. Set and cleared by the thread that does
+    // the watched waits, while no other thread waits on this signal.
+    void setWatch(std::function<void()> watch) { watch_ = std::move(watch); }
+    void watch() const;
+    bool watched() const { return static_cast<bool>(watch_); }
+    static constexpr int watchIntervalMilliseconds = 50;
+
 private:
     static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler may request a stop");
 
@@ -24,6 +34,8 @@ private:
     // Set by request from any thread or a signal handler, read by requested: a test of the
     // flag costs no system call, so the receiver may look at it before every read.
     mutable std::atomic<bool> requested_{false};
+    // Written by setWatch, called by the waits; one thread only (see setWatch).
+    std::function<void()> watch_;
 };
 
 // Waits until `fd` has bytes for a read, or has failed or hung up so that the read reports it.

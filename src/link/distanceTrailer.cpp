@@ -9,6 +9,7 @@
 // follow the packet that held the end marker. A simulated frame has no trailer behind it: the
 // line then shows the last value, 0.
 int Receiver::getDistance() {
+    distanceFresh = false;
     if (!simulatedStream) {
         TrailerWindow window{};
         if (!waitForDevice()) {
@@ -18,7 +19,7 @@ int Receiver::getDistance() {
             // The distance line follows on the same line and shows the previous value.
             std::cout << "ERROR IN READ!!! ";
         }
-        distance = distanceFromWindow(window, distance);
+        distance = distanceFromWindow(window, distance, distanceFresh);
     }
     std::cout << " Distance: " << std::dec << distance << "  mm" << std::endl;
     return 1;

@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "link/FrameAssembler.h"
+#include "link/FrameLog.h"
 #include "link/Receiver.h"
 #include "link/markers.h"
 
@@ -33,6 +34,7 @@ bool Receiver::assembleFrame(FrameAssembler& assembler) {
         case FrameAssembler::Step::dropped:
             std::cerr << "Dropped frame: no end marker within " << std::dec << maxFrameBytes
                       << " bytes" << std::endl;
+            if (frameLog != nullptr) frameLog->frameDropped();
             break;
         case FrameAssembler::Step::more:
             break;
@@ -51,10 +53,10 @@ int Receiver::fillBuffer(bool saveImages) {
     if (stopping()) {
         return 1;
     }
-    // A frame whose file cannot be created goes no further.
-    if (saveImages && !saveFrame(frame)) {
-        return 1;
-    }
+    // A frame that could not be saved is still shown: only its file failed.
+    std::string savedFile = saveImages ? saveFrame(frame) : std::string();
+    framesSaved += savedFile.empty() ? 0 : 1;
     publishFrame(frame);
+    if (frameLog != nullptr) frameLog->frameReceived(distance, distanceFresh, savedFile);
     return 1;
 }

@@ -1,24 +1,55 @@
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <iostream>
 
 #include "link/Receiver.h"
 #include "link/UniqueFd.h"
+#include "link/imageFolder.h"
 #include "link/imageName.h"
 #include "link/writeAll.h"
 
-// Saves the frame under its number and distance. False only when the file cannot be created:
-// then the frame is dropped. A file that was created but could not be written whole is reported
-// and removed, and the frame still goes on to the display, since only the file failed.
-bool Receiver::saveFrame(const std::vector<unsigned char>& frame) {
-    std::string name = imageFileName(imageCount, distance);
-    UniqueFd file(::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+namespace {
+// Taken names skipped for one frame at most; the next frame goes on from there. Only names
+// planted or taken by another program since start-up are ever skipped.
+constexpr int maxTakenNames = 1000;
+}  // namespace
+
+// Creates the file of the next free number, never replacing anything: a name that is taken
+// moves the count on. Gives `name` the file's name; errno tells why when it fails.
+UniqueFd Receiver::createImageFile(std::string& name) {
+    for (int tries = 0; tries < maxTakenNames; ++tries) {
+        name = imageFileName(imageCount, distance);
+        UniqueFd file = createNewFile(folderFd(imageFolder), name);
+        if (file || errno != EEXIST) {
+            return file;
+        }
+        if (imageCount == INT_MAX) {
+            errno = EOVERFLOW;
+            return file;
+        }
+        ++imageCount;
+    }
+    errno = EEXIST;
+    return {};
+}
+
+// Saves the frame under its number and distance and gives the file's name; empty when it could
+// not be saved. Either way the frame goes on to the display, since only the file failed. A file
+// that was created but could not be written whole is removed.
+std::string Receiver::saveFrame(const std::vector<unsigned char>& frame) {
+    std::string name;
+    UniqueFd file = createImageFile(name);
     if (!file) {
-        std::cerr << "Failed to create file " << std::dec << imageCount << ".jpg" << std::endl;
-        return false;
+        int error = errno;
+        if (saveFailures.failed(SaveFailures::Step::create, error)) {
+            std::cerr << "Failed to create file " << std::dec << imageCount << ".jpg" << std::endl;
+            std::cerr << "Saving frames fails: " << std::strerror(error)
+                      << "; every frame is still shown, and each one is tried again" << std::endl;
+        }
+        return {};
     }
     bool written = writeAll(file.get(), frame.data(), frame.size());
     int error = errno;
@@ -27,10 +58,13 @@ bool Receiver::saveFrame(const std::vector<unsigned char>& frame) {
         error = errno;
     }
     if (!written) {
-        std::cerr << "Failed to write file " << name << ": " << std::strerror(error) << std::endl;
-        ::unlink(name.c_str());
-        return true;
+        if (saveFailures.failed(SaveFailures::Step::write, error)) {
+            std::cerr << "Failed to write file " << name << ": " << std::strerror(error) << std::endl;
+        }
+        ::unlinkat(folderFd(imageFolder), name.c_str(), 0);
+        return {};
     }
     ++imageCount;
-    return true;
+    saveFailures.saved();
+    return name;
 }

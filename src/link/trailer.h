@@ -12,3 +12,7 @@ using TrailerWindow = std::array<unsigned char, trailerWindowSize>;
 // or `previous` when no record is followed so. A record with nothing behind it may have been
 // cut short by the read, so it is never taken.
 int distanceFromWindow(const TrailerWindow& window, int previous);
+
+// The same, also telling whether a record was accepted (the distance is the window's own) or
+// `previous` was held.
+int distanceFromWindow(const TrailerWindow& window, int previous, bool& accepted);

@@ -74,7 +74,7 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
     const Case cases[] = {
         {"--help", {"--help"}, helpText(optionRows(), keyRows())},
         {"-h, even after other options", {"-p", "/dev/ttyACM0", "-rs", "-h"}, helpText(optionRows(), keyRows())},
-        {"--version", {"--version"}, std::string("main ") + projectVersion + "\n"},
+        {"--version", {"--version"}, std::string("profilometer-viewer ") + projectVersion + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

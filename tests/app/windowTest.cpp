@@ -12,10 +12,12 @@
 
 #include "expected.h"
 #include "Child.h"
+#include "Pty.h"
 #include "SdlFixture.h"
 #include "TempDir.h"
 #include "XWindow.h"
 #include "screenWatch.h"
+#include "waiting.h"
 #include "frames/testFrames.h"
 
 using namespace std::chrono_literals;
@@ -63,8 +65,8 @@ protected:
         return head;
     }
 
-    std::unique_ptr<Child> startViewer(std::vector<std::string> switches = {}) {
-        std::vector<std::string> args{MAIN_BINARY, "-p", link().string()};
+    std::unique_ptr<Child> startViewer(std::vector<std::string> switches = {}, std::string device = {}) {
+        std::vector<std::string> args{MAIN_BINARY, "-p", device.empty() ? link().string() : device};
         args.insert(args.end(), switches.begin(), switches.end());
         return std::make_unique<Child>(args, cwd(), Child::Environment{{"SDL_VIDEODRIVER", std::nullopt}});
     }
@@ -101,6 +103,23 @@ TEST_F(LiveWindow, TheFirstPictureIsTheFirstFrameReceived) {
     ASSERT_TRUE(screen && showsBars(*screen, t2Bars));
     expectBars(*screen, t2Bars);
     closeAndExpectPromptEnd(*viewer);
+    EXPECT_EQ(viewer->err().find("Failed to"), std::string::npos) << "a clean stream reports nothing: " << viewer->err();
+}
+
+// A frame that cannot be decoded is reported once, and the picture before it stays on show.
+TEST_F(LiveWindow, ABadFrameKeepsThePictureBeforeIt) {
+    fs::create_directory(dir.path() / "bad");
+    writeFile(dir.path() / "bad" / "a.jpg", t1);
+    Bytes noLines = t1;
+    noLines[145] = noLines[146] = 0;  // a picture of zero lines: the decoder rejects it
+    writeFile(dir.path() / "bad" / "b.jpg", noLines);
+    auto head = startHead({"--frames", frames("bad"), "--count", "2", "--linger", "60"});
+    auto viewer = startViewer();
+    ASSERT_TRUE(viewer->waitForErr("Failed to load image: ", 10s)) << viewer->err();
+    std::this_thread::sleep_for(300ms);  // time enough to show the empty slot it used to leave
+    EXPECT_TRUE(screenHasShown({t1Bars})) << "the bad frame blanked the window";
+    closeAndExpectPromptEnd(*viewer);
+    EXPECT_EQ(countOf(viewer->err(), "Failed to"), 1u) << viewer->err();
 }
 
 TEST_F(LiveWindow, SavesAndDumpsEveryWorkerFrame) {
@@ -136,6 +155,24 @@ TEST_F(LiveWindow, ClosingEndsItWhileTheHeadStreamsOrIsSilent) {
         auto head = startHead(c.head);
         auto viewer = startViewer();
         ASSERT_TRUE(viewer->waitForOut(" Distance: 250  mm\n", 10s)) << viewer->err();
+        std::this_thread::sleep_for(300ms);
+        closeAndExpectPromptEnd(*viewer);
+    }
+}
+
+// Start-up waits for the device and for its first frame; the window answers all the while.
+TEST_F(LiveWindow, ClosingEndsItWhileItWaitsForTheDeviceOrTheFirstFrame) {
+    {
+        SCOPED_TRACE("device missing");
+        auto viewer = startViewer();
+        ASSERT_TRUE(viewer->waitForErr("Failed to open CDC device file\n", 5s)) << viewer->err();
+        closeAndExpectPromptEnd(*viewer);
+    }
+    {
+        SCOPED_TRACE("head silent before its first frame");
+        Pty head;
+        auto viewer = startViewer({}, head.slavePath());
+        ASSERT_TRUE(viewer->waitForOut("OPENED!\n", 5s)) << viewer->err();
         std::this_thread::sleep_for(300ms);
         closeAndExpectPromptEnd(*viewer);
     }

@@ -1,5 +1,5 @@
-// The bench's command line: one set-up per subcommand, and a usage line with status 1 for a
-// wrong one.
+// The bench's command line: one set-up per subcommand, a usage line with status 1 for a
+// wrong one, and --help and --version with status 0.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -8,6 +8,7 @@
 #include "Child.h"
 #include "TempDir.h"
 #include "bench/benchCommand.h"
+#include "version.h"
 
 namespace {
 std::optional<BenchCommand> parse(std::vector<std::string> args) {
@@ -85,5 +86,29 @@ TEST(BenchCommand, AWrongCommandLineEndsWithTheUsageLineAndStatusOne) {
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST(BenchCommand, HelpAndVersionGoToStandardOutputWithStatusZero) {
+    const std::string version = std::string("profilometer-bench ") + projectVersion + "\n";
+    for (const auto& args : {std::vector<std::string>{"--version"}, {"--version", "monitor"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        std::vector<std::string> command{BENCH_BINARY};
+        command.insert(command.end(), args.begin(), args.end());
+        RunResult result = run(command);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, version);
+    }
+    for (const char* option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        RunResult result = run({BENCH_BINARY, option, "capture"});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out.rfind(usage, 0), 0u);
+        for (const char* word : {"\n  monitor ", "\n  flip ", "\n  simulate ", "\n  capture ", "\n  -p PATH ",
+                                 "\n  -o FILE ", "\n  -n FRAMES ", "\n  -r ", "\n  -s ", "\n  --version "}) {
+            EXPECT_NE(result.out.find(word), std::string::npos) << word;
+        }
     }
 }

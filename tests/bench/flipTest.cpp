@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,27 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+Displayer* watched = nullptr;
+// Set on the flipper's thread by its first conversion, read after it (see firstConversion).
+std::atomic<bool> sawFirst{false};
+bool nothingBefore = false, t2First = false;
+
+// Called by SDL_PushEvent on the flipper's thread, which waits here: its first conversion has
+// just made a slot current and announces it.
+int firstConversion(void*, SDL_Event* event) {
+    if (event->type != watched->newPictureEvent || sawFirst) return 0;
+    std::lock_guard<std::mutex> lock(watched->textureMutex);
+    int current = watched->currentTextureIndex;
+    nothingBefore = watched->conversionsMade == 1;
+    for (int slot = 0; slot < 3; ++slot) {
+        nothingBefore = nothingBefore && (slot == current) == (watched->textureSlots[slot] != nullptr);
+    }
+    SDL_RenderCopy(watched->renderer, watched->textureSlots[current], nullptr, nullptr);
+    t2First = showsBars(rendererPicture(watched->renderer), t2Bars);
+    sawFirst = true;
+    return 0;
+}
+
 // Runs in a process of its own, since the flipper never ends: exits with 0 when the flipper
 // converted t2 before anything else and then shows t1 and t2 in turn, else says what it saw.
 [[noreturn]] void flipAndWatch() {
@@ -29,31 +51,25 @@ namespace {
         std::fprintf(stderr, "no window: %s\n", SDL_GetError());
         std::_Exit(2);
     }
-    // Holding the display lock stops the flipper at its first texture, its surface decoded.
-    std::unique_lock<std::mutex> lock(display.textureMutex);
+    watched = &display;
+    SDL_AddEventWatch(firstConversion, nullptr);
     std::thread(windowFlipThread, &display).detach();
-    if (!eventually([] { return display.conversionsWaiting.load() == 1; }, std::chrono::seconds(5), std::chrono::milliseconds(0))) {
+    if (!eventually([] { return sawFirst.load(); }, std::chrono::seconds(5), std::chrono::milliseconds(1))) {
         std::fprintf(stderr, "the flipper never converted\n");
         std::_Exit(3);
     }
-    bool nothingBefore = display.textureSlots == std::array<SDL_Texture*, 3>{};
-    bool t2First = display.surface != nullptr && showsBars(pictureOf(display.surface), t2Bars);
-    lock.unlock();
 
-    // Then the window shows both pictures in turn, as the render loop draws them.
+    // Then the window shows both pictures in turn, drawn as the render loop does: when a
+    // conversion announces a new picture.
     bool sawT1 = false, sawT2 = false;
+    std::atomic<bool> quit{false};
     auto deadline = Clock::now() + 5s;
     while (!(sawT1 && sawT2) && Clock::now() < deadline) {
-        // Like the render loop, step aside for a waiting conversion: the lock is not fair.
-        eventually([] { return display.conversionsWaiting.load() == 0; }, 1s, std::chrono::milliseconds(0));
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, 100) != 1 || !display.dispatchEvent(event, &quit)) continue;
         std::lock_guard<std::mutex> drawing(display.textureMutex);
-        SDL_RenderClear(display.renderer);
         SDL_RenderCopy(display.renderer, display.textureSlots[display.currentTextureIndex], nullptr, nullptr);
-        Picture picture;
-        SDL_GetRendererOutputSize(display.renderer, &picture.width, &picture.height);
-        picture.pixels.resize(static_cast<std::size_t>(picture.width * picture.height));
-        SDL_RenderReadPixels(display.renderer, nullptr, SDL_PIXELFORMAT_RGB888, picture.pixels.data(),
-                             picture.width * 4);
+        Picture picture = rendererPicture(display.renderer);
         sawT1 = sawT1 || showsBars(picture, t1Bars);
         sawT2 = sawT2 || showsBars(picture, t2Bars);
     }

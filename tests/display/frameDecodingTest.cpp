@@ -97,7 +97,7 @@ TEST_P(FrameDecoding, EmptyFrameWithDump) {
         printed = capture.text();
     }
     EXPECT_EQ(printed, rule + "\n" + rule);
-    expectMessages(log.messages(), {"Failed to load image: ", "Failed to create texture: "});
+    expectMessages(log.messages(), {"Failed to load image: "});
     EXPECT_EQ(display.frameStream, nullptr);
     EXPECT_EQ(display.surface, nullptr);
 }
@@ -132,9 +132,9 @@ Bytes svgBetweenMarkers() {
     return frame;
 }
 
-// A frame that SDL_image rejects leaves the next slot empty and current; the good frame after
-// it fills the slot after that and is shown.
-TEST_P(FrameDecoding, BadFrameThenGoodFrame) {
+// A frame that SDL_image rejects is reported once and leaves the slots alone, so the last good
+// picture stays on show; the good frame after it goes into the next slot as usual.
+TEST_P(FrameDecoding, BadFrameKeepsTheLastGoodPicture) {
     const std::pair<const char*, Bytes> badFrames[] = {
         {"cut inside the header", truncated(t1, 100)},
         {"cut before the scan", truncated(t1, 159)},
@@ -150,19 +150,21 @@ TEST_P(FrameDecoding, BadFrameThenGoodFrame) {
             display.vectorToTexture(&t1, false);
         }
         log.clear();
-        const int bad = (display.currentTextureIndex + 1) % 3;
+        const int shown = display.currentTextureIndex;
+        const std::array<SDL_Texture*, 3> slots = display.textureSlots;
         Bytes frame = bytes;
         EXPECT_EQ(display.vectorToTexture(&frame, false), 0);
-        expectMessages(log.messages(), {"Failed to load image: ", "Failed to create texture: "});
-        EXPECT_EQ(display.currentTextureIndex, bad);
-        EXPECT_EQ(display.textureSlots[static_cast<std::size_t>(bad)], nullptr);
+        expectMessages(log.messages(), {"Failed to load image: "});
+        EXPECT_EQ(display.currentTextureIndex, shown);
+        EXPECT_EQ(display.textureSlots, slots);
         EXPECT_EQ(display.frameStream, nullptr);
         drawOnePass();
-        expectCleared(windowPicture());
+        expectBars(windowPicture(), t1Bars);
 
         log.clear();
         EXPECT_EQ(display.vectorToTexture(&t2, false), 0);
-        EXPECT_EQ(display.currentTextureIndex, (bad + 1) % 3);
+        EXPECT_TRUE(log.messages().empty()) << ::testing::PrintToString(log.messages());
+        EXPECT_EQ(display.currentTextureIndex, (shown + 1) % 3);
         drawOnePass();
         expectBars(windowPicture(), t2Bars);
     }

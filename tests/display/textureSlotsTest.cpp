@@ -77,10 +77,9 @@ TEST_P(TextureSlots, WindowAndRendererAsOpened) {
 TEST_P(TextureSlots, RotationFromANewDisplayer) {
     struct Step {
         int index;
-        int result;
-        bool reported;
+        int result;  // 1 while a slot is still empty
     };
-    const Step steps[] = {{1, 1, true}, {2, 1, true}, {0, 0, false}, {1, 0, false}, {2, 0, false}};
+    const Step steps[] = {{1, 1}, {2, 1}, {0, 0}, {1, 0}, {2, 0}};
     std::array<SDL_Texture*, 3> before{};
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         SCOPED_TRACE("conversion " + std::to_string(i + 1));
@@ -95,10 +94,7 @@ TEST_P(TextureSlots, RotationFromANewDisplayer) {
                 EXPECT_EQ(display.textureSlots[other], before[other]) << "slot " << other;
             }
         }
-        expectMessages(log.messages(), steps[i].reported
-                                           ? std::vector<std::string>{textureFailure}
-                                           : std::vector<std::string>{});
-        log.clear();
+        EXPECT_TRUE(log.messages().empty()) << "slots still empty are no failure";
         EXPECT_EQ(display.surface, nullptr);
         EXPECT_EQ(display.frameStream, nullptr);
     }
@@ -106,25 +102,45 @@ TEST_P(TextureSlots, RotationFromANewDisplayer) {
     expectBars(windowPicture(), t2Bars);
 }
 
+// Without a surface (the frame did not decode, which was reported then) nothing changes.
 TEST_P(TextureSlots, ConversionWithoutASurface) {
     for (int i = 0; i < 3; ++i) {
         convert(&t1);
     }
     log.clear();
     ASSERT_EQ(display.surface, nullptr);
+    const std::array<SDL_Texture*, 3> slots = display.textureSlots;
+    EXPECT_EQ(display.textureFromSurface(), 1);
+    EXPECT_EQ(display.currentTextureIndex, 0);
+    EXPECT_EQ(display.textureSlots, slots);
+    EXPECT_TRUE(log.messages().empty()) << ::testing::PrintToString(log.messages());
+    drawOnePass();
+    expectBars(windowPicture(), t1Bars);
+}
+
+// A texture that SDL cannot make is reported with SDL's reason; its slot is left empty and
+// current, and the next good frame fills the slot after it.
+TEST_P(TextureSlots, TextureCreationFails) {
+    for (int i = 0; i < 3; ++i) {
+        convert(&t1);
+    }
+    log.clear();
+    display.surface = SDL_CreateRGBSurfaceWithFormat(0, 0, 4, 32, SDL_PIXELFORMAT_RGB888);
+    ASSERT_NE(display.surface, nullptr) << SDL_GetError();
     EXPECT_EQ(display.textureFromSurface(), 1);
     EXPECT_EQ(display.currentTextureIndex, 1);
     EXPECT_EQ(display.textureSlots[1], nullptr);
-    expectMessages(log.messages(), {textureFailure});
+    std::vector<std::string> messages = log.messages();
+    ASSERT_EQ(messages.size(), 1u) << ::testing::PrintToString(messages);
+    EXPECT_TRUE(messages[0].starts_with(textureFailure)) << messages[0];
+    EXPECT_GT(messages[0].size(), textureFailure.size()) << "SDL's reason follows";
     drawOnePass();
     expectCleared(windowPicture());
 
-    // The next good frame fills the slot after the empty one and is shown; the empty slot
-    // still fails the all-slots test.
     log.clear();
-    EXPECT_EQ(convert(&t2), 1);
+    EXPECT_EQ(convert(&t2), 1) << "slot 1 is still empty";
     EXPECT_EQ(display.currentTextureIndex, 2);
-    expectMessages(log.messages(), {textureFailure});
+    EXPECT_TRUE(log.messages().empty()) << ::testing::PrintToString(log.messages());
     drawOnePass();
     expectBars(windowPicture(), t2Bars);
 }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "SdlFixture.h"
+#include "waiting.h"
 #include "frames/testFrames.h"
 
 namespace {
@@ -64,9 +65,8 @@ TEST_P(WindowLoop, QueuedQuitEndsTheLoopAfterOneDrawnPass) {
     expectBars(windowPicture(), t2Bars);
 }
 
-// The live arrangement: the loop on the thread that opened the window, conversions on a worker.
-// The loop takes the lock again right after every pass; the conversions must still get their
-// turn, and textures made on the worker must reach the screen.
+// The live arrangement: the loop on the thread that opened the window, conversions on a worker
+// without a pause; the conversions get their turn, and the last one reaches the screen.
 TEST_P(WindowLoop, WorkerConversionsGetTheLockAndReachTheScreen) {
     for (int i = 0; i < 3; ++i) {
         display.vectorToTexture(&t1, false);
@@ -112,6 +112,56 @@ TEST_P(WindowLoop, WorkerConversionsGetTheLockAndReachTheScreen) {
             expectBars(*screen, t2Bars);
         }
     }
+}
+
+// The loop draws only when there is something new to show: a picture painted straight into the
+// window stays there until a conversion announces a new picture or the window asks to be drawn
+// again. The loop runs on this thread; the checks on a second one, which closes the window at
+// the end or as soon as a check fails.
+TEST_P(WindowLoop, DrawsOnlyForANewPictureOrAWindowThatNeedsIt) {
+    for (int i = 0; i < 3; ++i) {
+        display.vectorToTexture(&t1, false);
+    }
+    auto shows = [&](const std::array<Rgb, 8>& bars) {
+        return eventually([&] { return showsBars(windowPicture(), bars); }, std::chrono::seconds(5),
+                          std::chrono::milliseconds(5));
+    };
+    auto paintRed = [&] {
+        std::lock_guard<std::mutex> lock(display.textureMutex);
+        SDL_SetRenderDrawColor(display.renderer, 255, 0, 0, 255);
+        SDL_RenderClear(display.renderer);
+        SDL_RenderPresent(display.renderer);
+        SDL_SetRenderDrawColor(display.renderer, 0, 0, 0, 255);
+    };
+    auto stillRed = [&] {
+        Rgb corner = windowPicture().at(0, 0);
+        return corner.r == 255 && corner.g == 0 && corner.b == 0;
+    };
+    std::string failure;
+    std::thread checks([&] {
+        if (!shows(t1Bars)) {
+            failure = "the first pass did not draw the current picture";
+        } else if (paintRed(), std::this_thread::sleep_for(std::chrono::milliseconds(300)), !stillRed()) {
+            failure = "an unchanged picture was drawn again";
+        } else if (display.vectorToTexture(&t2, false), !shows(t2Bars)) {
+            failure = "a new picture was not drawn";
+        } else {
+            paintRed();
+            SDL_Event exposed{};
+            exposed.type = SDL_WINDOWEVENT;
+            exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+            exposed.window.windowID = SDL_GetWindowID(display.window);
+            SDL_PushEvent(&exposed);
+            if (!shows(t2Bars)) failure = "an exposed window was not drawn again";
+        }
+        SDL_Event close{};
+        close.type = SDL_QUIT;
+        SDL_PushEvent(&close);
+    });
+    std::atomic<bool> quit{false};
+    EXPECT_EQ(display.windowLoop(&quit), 0);
+    checks.join();
+    EXPECT_EQ(failure, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, WindowLoop, ::testing::ValuesIn(videoDrivers),

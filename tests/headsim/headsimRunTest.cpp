@@ -11,6 +11,7 @@
 #include "frames/testFrames.h"
 #include "headStream.h"
 #include "lineReader.h"
+#include "version.h"
 
 using namespace std::chrono_literals;
 
@@ -184,4 +185,14 @@ TEST(headsimRun, HelpGoesToStandardOutput) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out.rfind(usage, 0), 0u);
     EXPECT_NE(result.out.find("63 bytes"), std::string::npos);
+}
+
+TEST(headsimRun, VersionNamesTheInstalledProgramWhateverFollows) {
+    for (const auto& args : {std::vector<std::string>{"--version"}, {"--fps", "3", "--version", "--bogus"}}) {
+        SCOPED_TRACE(args.back());
+        RunResult result = run(withProgram(args));
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, std::string("profilometer-headsim ") + projectVersion + "\n");
+    }
 }

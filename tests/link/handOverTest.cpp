@@ -62,7 +62,7 @@ TEST_P(HandOver, InitTexturesFillsEverySlotWithTheStartUpPicture) {
     EXPECT_EQ(out.text(), "") << "no raw dump for the start-up picture";
     EXPECT_EQ(display.currentTextureIndex, 1) << "four conversions: slots 1, 2, 0, 1";
     for (SDL_Texture* slot : display.textureSlots) EXPECT_NE(slot, nullptr);
-    expectMessages(log.messages(), {"Failed to create texture: ", "Failed to create texture: "});
+    EXPECT_TRUE(log.messages().empty()) << "slots still empty during start-up are no failure";
     drawOnePass();
     expectBars(windowPicture(), t1Bars);
 }

@@ -1,5 +1,7 @@
 // Saving frames under their number and distance in the working directory.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,8 +14,11 @@
 #include "CapturedStream.h"
 #include "Pty.h"
 #include "TempDir.h"
+#include "TmpfsMount.h"
 #include "headStream.h"
 #include "link/Receiver.h"
+#include "link/SaveFailures.h"
+#include "link/imageFolder.h"
 #include "link/imageName.h"
 
 using namespace std::chrono_literals;
@@ -24,6 +29,32 @@ TEST(ImageFileName, NumberDistanceAndSuffix) {
     EXPECT_EQ(imageFileName(3, 0), "3_0_mm.jpg");
     EXPECT_EQ(imageFileName(0, 65535), "0_65535_mm.jpg");
     EXPECT_EQ(imageFileName(7, -4), "7_-4_mm.jpg");
+}
+
+TEST(ImageFileName, NumberOfAnEarlierFile) {
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {"12_250_mm.jpg", 12},   {"0_0_mm.jpg", 0},     {"7_-4_mm.jpg", 7},    {"3__mm.jpg", 3},
+        {"41_any text_mm.jpg", 41}, {"0012_5_mm.jpg", 12},
+        {"2147483647_1_mm.jpg", 2147483647},
+        {"2147483648_1_mm.jpg", std::nullopt},  // past any number the viewer gives
+        {"5_mm.jpg", std::nullopt},  {"_5_mm.jpg", std::nullopt}, {"a5_1_mm.jpg", std::nullopt},
+        {"5_1_mm.jpeg", std::nullopt}, {"5_1_mm.jpg.part", std::nullopt}, {"5-1_mm.jpg", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [name, number] : cases) {
+        EXPECT_EQ(imageNumberOf(name), number) << name;
+    }
+}
+
+TEST(ImageFolder, NumbersGoOnAfterTheHighest) {
+    TempDir dir;
+    UniqueFd folder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
+    EXPECT_EQ(nextImageNumber(folder.get()), 0) << "an empty folder";
+    for (const char* name : {"3_250_mm.jpg", "17_0_mm.jpg", "9_1_mm.jpg", "99.jpg", "500_notes.txt"}) {
+        std::ofstream(dir.path() / name) << "x";
+    }
+    fs::create_directory(dir.path() / "40_1_mm.jpg");  // a taken name all the same
+    EXPECT_EQ(nextImageNumber(folder.get()), 41);
 }
 
 namespace {
@@ -75,11 +106,25 @@ TEST_F(Saving, EachFrameGetsTheNextNumberAndItsDistance) {
     EXPECT_EQ(err.text(), "");
 }
 
-TEST_F(Saving, AnExistingFileIsReplaced) {
-    std::ofstream(dir.path() / "0_250_mm.jpg") << std::string(5000, 'x');
+// Names taken after start-up, by another program or planted: nothing under them is followed,
+// opened or replaced, and the frame goes to the next free number.
+TEST_F(Saving, TakenNamesAreLeftAloneAndSkipped) {
+    std::ofstream(dir.path() / "target") << "keep";
+    fs::create_symlink(dir.path() / "target", dir.path() / "0_250_mm.jpg");
+    fs::create_symlink(dir.path() / "missing", dir.path() / "1_250_mm.jpg");
+    ASSERT_EQ(::mkfifo((dir.path() / "2_250_mm.jpg").c_str(), 0666), 0);
+    std::ofstream(dir.path() / "3_250_mm.jpg") << "read-only";
+    fs::permissions(dir.path() / "3_250_mm.jpg", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
     Bytes frame = sampleFrame(600, 3);
     receive(frame, 250);
-    EXPECT_EQ(contentOf(dir.path() / "0_250_mm.jpg"), frame);
+    EXPECT_EQ(contentOf(dir.path() / "4_250_mm.jpg"), frame);
+    EXPECT_EQ(receiver.imageCount, 5);
+    EXPECT_EQ(contentOf(dir.path() / "target"), Bytes({'k', 'e', 'e', 'p'}));
+    EXPECT_FALSE(fs::exists(dir.path() / "missing")) << "a dangling link's target is not created";
+    EXPECT_TRUE(fs::is_fifo(dir.path() / "2_250_mm.jpg"));
+    EXPECT_EQ(contentOf(dir.path() / "3_250_mm.jpg"), Bytes({'r', 'e', 'a', 'd', '-', 'o', 'n', 'l', 'y'}));
+    EXPECT_EQ(err.text(), "");
 }
 
 TEST_F(Saving, OffSavesNothing) {
@@ -89,30 +134,61 @@ TEST_F(Saving, OffSavesNothing) {
     EXPECT_EQ(receiver.currentFrameIndex, 1);
 }
 
-TEST_F(Saving, AFileThatCannotBeCreatedDropsTheFrame) {
-    Bytes shown = sampleFrame(600, 5);
-    receive(shown, 100, false);
-    // A folder in the way of the name: creating the file fails even for root.
-    fs::create_directory(dir.path() / "0_250_mm.jpg");
-    receive(sampleFrame(700, 6), 250);
-    EXPECT_EQ(err.text(), "Failed to create file 0.jpg\n");
-    EXPECT_EQ(receiver.imageCount, 0);
-    EXPECT_EQ(receiver.currentFrameIndex, 1) << "the dropped frame is not published";
-    EXPECT_EQ(receiver.frameSlots[1], shown);
-
-    Bytes next = sampleFrame(800, 7);
-    receive(next, 260);
-    EXPECT_EQ(contentOf(dir.path() / "0_260_mm.jpg"), next) << "the same number is tried again";
-    EXPECT_EQ(receiver.imageCount, 1);
+// The folder is gone from under the viewer: no file can be created, even by root.
+TEST_F(Saving, AFileThatCannotBeCreatedStillShowsTheFrame) {
+    fs::create_directory(dir.path() / "gone");
+    receiver.imageFolder.reset(::open((dir.path() / "gone").c_str(), O_RDONLY | O_DIRECTORY));
+    fs::remove(dir.path() / "gone");
+    for (int i = 0; i < 3; ++i) {
+        Bytes frame = sampleFrame(700, 6 + i);
+        receive(frame, 250 + i);
+        EXPECT_EQ(receiver.frameSlots[receiver.currentFrameIndex], frame) << "published all the same";
+    }
+    EXPECT_EQ(receiver.currentFrameIndex, 0);
+    EXPECT_EQ(receiver.imageCount, 0) << "the same number is tried again";
+    EXPECT_EQ(err.text(), "Failed to create file 0.jpg\n"
+                          "Saving frames fails: No such file or directory; every frame is still shown, "
+                          "and each one is tried again\n") << "reported once, not with every frame";
+    receiver.saveFailures.end();
+    EXPECT_TRUE(err.text().ends_with("Saving failed to the end: 3 frames were not saved\n")) << err.text();
 }
 
+// A full disk: the file is created but cannot be written whole.
 TEST_F(Saving, AFailedWriteIsReportedAndLeavesNoFile) {
-    // The name leads to a device that takes no data, as a full disk would.
-    fs::create_symlink("/dev/full", dir.path() / "0_250_mm.jpg");
-    Bytes frame = sampleFrame(700, 8);
-    receive(frame, 250);
+    TmpfsMount full("size=4k");
+    if (!full.mounted()) GTEST_SKIP() << full.reason();
+    receiver.imageFolder.reset(::open(full.path().c_str(), O_RDONLY | O_DIRECTORY));
+    Bytes big = sampleFrame(9000, 8);
+    receive(big, 250);
+    receive(sampleFrame(9500, 9), 251);
     EXPECT_EQ(err.text(), "Failed to write file 0_250_mm.jpg: No space left on device\n");
-    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "0_250_mm.jpg")));
+    EXPECT_TRUE(fs::is_empty(full.path())) << "a file cut short is removed";
     EXPECT_EQ(receiver.imageCount, 0);
-    EXPECT_EQ(receiver.frameSlots[receiver.currentFrameIndex], frame) << "only the file failed";
+    EXPECT_EQ(receiver.currentFrameIndex, 2) << "only the files failed";
+
+    Bytes small = sampleFrame(1000, 10);
+    receive(small, 260);
+    EXPECT_EQ(contentOf(full.path() / "0_260_mm.jpg"), small);
+    EXPECT_TRUE(err.text().ends_with("Saving works again: 2 frames were not saved\n")) << err.text();
+    receiver.imageFolder.reset();
+}
+
+TEST(SaveFailures, ReportedWhenTheyStartAndWhenTheirCauseChanges) {
+    using Step = SaveFailures::Step;
+    CapturedStream err{std::cerr};
+    SaveFailures failures;
+    EXPECT_TRUE(failures.failed(Step::create, EACCES));
+    EXPECT_FALSE(failures.failed(Step::create, EACCES));
+    EXPECT_TRUE(failures.failed(Step::create, ENOSPC)) << "another reason";
+    EXPECT_TRUE(failures.failed(Step::write, ENOSPC)) << "another step";
+    EXPECT_FALSE(failures.failed(Step::write, ENOSPC));
+    EXPECT_EQ(err.text(), "");
+    failures.saved();
+    EXPECT_EQ(err.text(), "Saving works again: 5 frames were not saved\n");
+    failures.saved();
+    failures.end();
+    EXPECT_TRUE(failures.failed(Step::write, ENOSPC)) << "a new run after a saved frame";
+    failures.end();
+    EXPECT_EQ(err.text(), "Saving works again: 5 frames were not saved\n"
+                          "Saving failed to the end: 1 frame was not saved\n");
 }

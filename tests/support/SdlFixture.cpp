@@ -275,20 +275,24 @@ void DisplayTest::TearDown() {
     SDL_Quit();
 }
 
-Picture DisplayTest::windowPicture() {
-    std::lock_guard<std::mutex> lock(display.textureMutex);
+Picture rendererPicture(SDL_Renderer* renderer) {
     Picture picture;
-    if (SDL_GetRendererOutputSize(display.renderer, &picture.width, &picture.height) != 0) {
+    if (SDL_GetRendererOutputSize(renderer, &picture.width, &picture.height) != 0) {
         ADD_FAILURE() << "no output size: " << SDL_GetError();
         return picture;
     }
     picture.pixels.resize(static_cast<std::size_t>(picture.width) *
                           static_cast<std::size_t>(picture.height));
-    if (SDL_RenderReadPixels(display.renderer, nullptr, SDL_PIXELFORMAT_RGB888,
-                             picture.pixels.data(), picture.width * 4) != 0) {
+    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB888, picture.pixels.data(),
+                             picture.width * 4) != 0) {
         ADD_FAILURE() << "cannot read the window back: " << SDL_GetError();
     }
     return picture;
+}
+
+Picture DisplayTest::windowPicture() {
+    std::lock_guard<std::mutex> lock(display.textureMutex);
+    return rendererPicture(display.renderer);
 }
 
 void DisplayTest::drawOnePass() {

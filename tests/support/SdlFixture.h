@@ -34,8 +34,7 @@ private:
     std::vector<std::string> lines;
 };
 
-// Checks that the messages are the given formats, in order; the reason that fills each one is
-// SDL's last error, which may be stale or empty when only the all-slots test failed.
+// Checks that the messages are the given formats, in order, whatever reason fills each one.
 void expectMessages(const std::vector<std::string>& messages,
                     const std::vector<std::string>& prefixes);
 
@@ -85,6 +84,8 @@ void expectCleared(const Picture& picture);
 // Decodes a frame with SDL_image, the way the display does.
 SurfacePtr decodeFrame(const std::vector<unsigned char>& frame);
 Picture pictureOf(SDL_Surface* surface);
+// What the renderer's output holds; the caller holds the display lock where one is needed.
+Picture rendererPicture(SDL_Renderer* renderer);
 
 // A Displayer with its window and renderer open, under the video driver that the test
 // parameter names: "dummy", "offscreen", or "x11" on a private Xvfb.

@@ -12,6 +12,10 @@ int main(int argc, char** argv) {
         std::cout << helpText();
         return 0;
     }
+    if (parsed.version) {
+        std::cout << headsimVersion();
+        return 0;
+    }
     if (!parsed.options) {
         std::cerr << "headsim: " << parsed.error << "\n" << usageLine() << std::endl;
         return 2;

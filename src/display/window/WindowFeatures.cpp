@@ -72,20 +72,19 @@ const WindowFeatures::KeptFrame& WindowFeatures::frameOnScreen() const {
     return frozen ? frozenFrame : slotFrames[display->currentTextureIndex];
 }
 
-void WindowFeatures::drawPicture(SDL_Renderer* renderer, SDL_Texture* current) {
-    SDL_Texture* texture = frozen ? frozenTexture.get() : current;
-    if (texture == nullptr) {
-        return;
-    }
-    if (!options.keepAspect) {
-        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-        return;
+SDL_Texture* WindowFeatures::pictureToShow(SDL_Texture* current) const {
+    return frozen ? frozenTexture.get() : current;
+}
+
+const SDL_Rect* WindowFeatures::pictureRect(SDL_Renderer* renderer, SDL_Texture* picture) {
+    if (!options.keepAspect || picture == nullptr) {
+        return nullptr;
     }
     int outputWidth = 0, outputHeight = 0, pictureWidth = 0, pictureHeight = 0;
     SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
-    SDL_QueryTexture(texture, nullptr, nullptr, &pictureWidth, &pictureHeight);
-    const SDL_Rect where = letterboxRect(outputWidth, outputHeight, pictureWidth, pictureHeight);
-    SDL_RenderCopy(renderer, texture, nullptr, &where);
+    SDL_QueryTexture(picture, nullptr, nullptr, &pictureWidth, &pictureHeight);
+    letterbox = letterboxRect(outputWidth, outputHeight, pictureWidth, pictureHeight);
+    return &letterbox;
 }
 
 void WindowFeatures::drawOverlay(SDL_Renderer* renderer) {

@@ -55,13 +55,18 @@ public:
     // needs a pass to show the change.
     bool handleEvent(const SDL_Event& event);
 
-    // Main thread inside the pass, under textureMutex, after the clear: the picture (the frozen
-    // one while frozen) where it goes, then the overlay over it.
-    void drawPicture(SDL_Renderer* renderer, SDL_Texture* current);
+    // Main thread inside the pass, under textureMutex. The picture to draw: the frozen one while
+    // frozen, else the current slot's.
+    SDL_Texture* pictureToShow(SDL_Texture* current) const;
+    // False when the picture leaves bars that the pass must clear.
+    bool fillsWindow() const { return !options.keepAspect; }
+    // Where the picture goes: null to stretch it over the whole window.
+    const SDL_Rect* pictureRect(SDL_Renderer* renderer, SDL_Texture* picture);
+    // Drawn last, over the picture.
     void drawOverlay(SDL_Renderer* renderer);
 
     // The SDL event pushed twice a second while the overlay is on, so that its frame rate and
-    // "no frame for N s" change while no frame comes. A loop that sleeps until an event redraws on it.
+    // "no frame for N s" change while no frame comes; handleEvent asks for a pass on it.
     static Uint32 redrawEventType();
 
     // Main thread. For the tests.
@@ -107,5 +112,6 @@ private:
 
     // Main thread only; drawn under textureMutex.
     std::unique_ptr<Overlay> overlay;
+    SDL_Rect letterbox{};
     SDL_TimerID redrawTimer = 0;
 };

@@ -1,0 +1,40 @@
+# The documents and the .deb: cpack -G DEB (or plain cpack) in the build folder.
+set(packageName profilometer)
+set(docDir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${packageName})
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+              ${PROJECT_SOURCE_DIR}/README.md
+        DESTINATION ${docDir})
+
+set(PACKAGE_MAINTAINER "The profilometer viewer authors <profilometer@example.org>" CACHE STRING
+    "The .deb's maintainer, as Name <address>")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ${packageName})
+set(CPACK_PACKAGE_VENDOR "The profilometer viewer authors")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "live viewer for a profilometer measuring head on USB")
+# Lines of up to 72 characters, as Debian's description wants them.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "The viewer opens the measuring head's USB serial device, re-assembles\n"
+  "the JPEG frames it streams, prints the distance that follows each frame,\n"
+  "saves frames on request and shows the newest one in a window.\n"
+  "\n"
+  "Also in the package: a simulated head for work without hardware, the\n"
+  "bench set-ups, man pages, and a udev rule that gives the desktop user\n"
+  "the head as /dev/profilometer once built with its USB IDs.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+# The libraries (SDL2, SDL2_image, the C++ runtime) come from dpkg-shlibdeps; the font is read
+# at run time, so no linker sees it.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+
+# The source package: what git holds, without build folders.
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/")
+
+include(CPack)

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+
+#include "app/commandLine.h"
+#include "link/FrameLog.h"
+#include "link/UniqueFd.h"
+
+class Receiver;
+
+// What saving (-s, --output-dir) and recording (--csv, --summary) need, made ready before the
+// head is opened, so that a run that could not keep its records ends at once.
+struct Recording {
+    UniqueFd imageFolder;  // empty: the working directory
+    int firstImage = 0;    // past the numbers of the frames already saved in the folder
+    std::optional<FrameLog> frameLog;  // only with --csv or --summary
+
+    // Gives the receiver the folder, the first number and the log. The log stays here: it must
+    // outlive the receiving thread.
+    void handTo(Receiver& receiver);
+};
+
+// Opens the output folder (with -s) and the CSV file (with --csv). On a failure writes its
+// reason on standard error and gives nothing: the program then ends with status 1.
+std::optional<Recording> startRecording(const Settings& settings);
+
+// Once the receiving thread has ended: a run of saving failures still going is told, and the
+// summary is written on standard error when it was asked for.
+void endRecording(const Settings& settings, const Recording& recording, Receiver& receiver);

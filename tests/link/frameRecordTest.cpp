@@ -1,0 +1,48 @@
+// What is recorded of each frame: the CSV rows and the summary over a run.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "link/frameRecord.h"
+
+using namespace std::chrono;
+
+namespace {
+FrameRecord record(long long epochMillis, long long sinceStartMillis, long frame, int distance, bool fresh,
+                   std::string file = {}) {
+    return {system_clock::time_point(milliseconds(epochMillis)), milliseconds(sinceStartMillis), frame, distance,
+            fresh, std::move(file)};
+}
+}  // namespace
+
+TEST(CsvRow, FieldsInTheirColumns) {
+    EXPECT_EQ(csvHeader(), "time,seconds,frame,distance_mm,distance_fresh,file\n");
+    struct Case {
+        FrameRecord record;
+        std::string row;
+    };
+    const Case cases[] = {
+        {record(0, 0, 0, 250, true), "1970-01-01T00:00:00.000Z,0.000,0,250,1,\n"},
+        {record(1798189203005, 3723045, 41, 0, false, "40_0_mm.jpg"),
+         "2026-12-25T09:00:03.005Z,3723.045,41,0,0,40_0_mm.jpg\n"},
+        {record(951782399999, 999, 7, 65535, true, "6_65535_mm.jpg"),
+         "2000-02-28T23:59:59.999Z,0.999,7,65535,1,6_65535_mm.jpg\n"},
+        {record(-1, 1, 1, -4, true), "1969-12-31T23:59:59.999Z,0.001,1,-4,1,\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(csvRow(c.record), c.row);
+    }
+}
+
+TEST(FrameTally, CountsAndTheRangeOfFreshDistances) {
+    FrameTally tally;
+    EXPECT_EQ(summaryText(tally), "Summary: 0 frames received, 0 saved, 0 dropped\n"
+                                  "Summary: no distance read from a frame's trailer\n");
+    tally.add(record(0, 0, 0, 250, true));
+    tally.add(record(0, 0, 1, 240, true, "0_240_mm.jpg"));
+    tally.add(record(0, 0, 2, 240, false, "1_240_mm.jpg"));  // held: not counted twice
+    tally.add(record(0, 0, 3, 265, true, "2_265_mm.jpg"));
+    ++tally.dropped;
+    EXPECT_EQ(summaryText(tally), "Summary: 4 frames received, 3 saved, 1 dropped\n"
+                                  "Summary: distance min 240 mm, max 265 mm, mean 251.7 mm over 3 frames\n");
+}
