@@ -146,6 +146,22 @@ TEST_F(LiveFeatures, TheOverlayShowsTheDistanceAndFollowsIt) {
     closeWindow(*viewer);
 }
 
+TEST_F(LiveFeatures, TheOverlayTellsOfASilentHeadWithoutAnotherFrame) {
+    // One frame, then nothing: only the overlay's own redraws can change the window.
+    auto head = startHead({"--frames", (dir.path() / "t2").string(), "--count", "1", "--linger", "60"});
+    auto viewer = startViewer({"--osd"});
+    const auto counters = [] {
+        std::optional<Picture> screen = XvfbServer::screenshot();
+        return screen ? crop(*screen, 20, 110, 220, 200).pixels : std::vector<std::uint32_t>{};
+    };
+    ASSERT_TRUE(screenHasShown({t2Bars}));
+    std::this_thread::sleep_for(300ms);
+    const std::vector<std::uint32_t> streaming = counters();
+    // "1 fps" turns to "0 fps" after a second, "streaming" to "no frame for 2 s" after two.
+    EXPECT_TRUE(eventually([&] { return counters() != streaming; }, 5s, 100ms));
+    closeWindow(*viewer);
+}
+
 TEST_F(LiveFeatures, KeepAspectLetterboxesA4To3Frame) {
     auto head = startHead({"--frames", (dir.path() / "t2").string(), "--fps", "10"});
     auto viewer = startViewer({"--keep-aspect"});
