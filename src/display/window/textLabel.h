@@ -29,5 +29,6 @@ private:
 
 // A filled rectangle, leaving the renderer's draw colour and blend mode as they were, since the
 // render loop clears with the default colour. An opaque colour is filled without blending, which
-// the software renderer does many times faster.
+// the software renderer does many times faster: a blended fill cost as much as the rest of the
+// overlay together.
 void fillRect(SDL_Renderer* renderer, const SDL_Rect& rect, SDL_Color colour);
