@@ -39,7 +39,9 @@ void BM_RenderPassWithFeatures(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderPassWithFeatures)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// The overlay's own drawing alone, with values that do not change: what --osd adds to a pass.
+// The overlay's own drawing alone: with values that do not change (0), what --osd adds to a
+// pass; with a new frame of a new distance before each pass (1), what it adds to a frame's,
+// its text rendered again.
 void BM_OverlayDraw(benchmark::State& state) {
     Displayer& shown = sharedDummyDisplay();
     if (shown.renderer == nullptr) {
@@ -57,14 +59,20 @@ void BM_OverlayDraw(benchmark::State& state) {
         shown.handedOver = {200 + i % 50, 0};
         shown.vectorToTexture(&frame, false);
     }
+    const bool newFrames = state.range(0) != 0;
+    int distance = 0;
     for (auto _ : state) {
         std::lock_guard<std::mutex> lock(shown.textureMutex);
+        if (newFrames) {
+            features.frameArriving(frame, {200 + distance++ % 50, distance});
+            features.slotBecameCurrent(shown.currentTextureIndex);
+        }
         features.drawOverlay(shown.renderer);
         SDL_RenderFlush(shown.renderer);
     }
     features.stop();
     shown.features = nullptr;
 }
-BENCHMARK(BM_OverlayDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OverlayDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

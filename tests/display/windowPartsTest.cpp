@@ -139,9 +139,9 @@ TEST_P(OverlayPasses, TextIsRenderedOnlyWhenAValueChanges) {
     display.handedOver = {251, 0};
     display.vectorToTexture(&frame, false);
     drawOnePass();
-    // The distance, the count received and the chart's figures changed; the frame rate may too.
-    EXPECT_GE(features.overlayShown()->textRenders(), afterFirst + 3);
-    EXPECT_LE(features.overlayShown()->textRenders(), afterFirst + 4);
+    // The distance at once; the counters and the chart's figures at their own pace.
+    EXPECT_GE(features.overlayShown()->textRenders(), afterFirst + 1);
+    EXPECT_LE(features.overlayShown()->textRenders(), afterFirst + 5);
     features.stop();
     display.features = nullptr;
 

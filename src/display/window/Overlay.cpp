@@ -63,11 +63,11 @@ void Overlay::draw(SDL_Renderer* renderer, const OverlayValues& values, const Di
     if (values.frozen) {
         line(frozenLabel, "frozen");
     }
-    drawChart(renderer, history, now, outputWidth, outputHeight);
+    drawChart(renderer, history, now, values.summary, outputWidth, outputHeight);
 }
 
 void Overlay::drawChart(SDL_Renderer* renderer, const DistanceHistory& history, SteadyClock::time_point now,
-                        int outputWidth, int outputHeight) {
+                        const std::string& summary, int outputWidth, int outputHeight) {
     // A small window (--resizable) gets a smaller chart, clear of the readout above it.
     const int width = std::min(chartWidth, outputWidth - 2 * margin);
     const int height = std::min(chartHeight, outputHeight / 5);
@@ -92,7 +92,6 @@ void Overlay::drawChart(SDL_Renderer* renderer, const DistanceHistory& history, 
         }
         SDL_SetRenderDrawColor(renderer, r, g, b, a);
     }
-    const std::string summary = summaryText(history.summary(now));
     int summaryHeight = 0;
     TTF_SizeUTF8(small.get(), summary.c_str(), nullptr, &summaryHeight);
     summaryLabel.draw(renderer, small.get(), summary, box.x, box.y - summaryHeight - 12 - 4);

@@ -15,6 +15,7 @@ struct OverlayValues {
     int framesPerSecond = 0;
     long framesReceived = 0;
     int framesSaved = 0;
+    std::string summary;  // the chart's minimum, maximum and mean
     std::string link;
     bool frozen = false;
 };
@@ -45,7 +46,7 @@ public:
 private:
     Overlay(FontPtr large, FontPtr small) : large(std::move(large)), small(std::move(small)) {}
     void drawChart(SDL_Renderer* renderer, const DistanceHistory& history, SteadyClock::time_point now,
-                   int outputWidth, int outputHeight);
+                   const std::string& summary, int outputWidth, int outputHeight);
 
     FontPtr large;
     FontPtr small;

@@ -92,13 +92,20 @@ void WindowFeatures::drawOverlay(SDL_Renderer* renderer) {
         return;
     }
     const auto now = SteadyClock::now();
-    OverlayValues values;
-    values.distance = frameOnScreen().facts.distance;
-    values.framesPerSecond = history.framesInLastSecond(now);
-    values.framesReceived = framesReceived;
-    values.framesSaved = slotFrames[display->currentTextureIndex].facts.framesSaved;
+    lastOverlayAt = now;
+    // The counters and the chart's figures change with every frame, but nobody reads them 30
+    // times a second: taken at the redraw timer's pace, their text is rendered a fifteenth as
+    // often. The distance and the link's state follow at once.
+    if (now - countersAt >= countersInterval) {
+        countersAt = now;
+        shownValues.framesPerSecond = history.framesInLastSecond(now);
+        shownValues.framesReceived = framesReceived;
+        shownValues.framesSaved = slotFrames[display->currentTextureIndex].facts.framesSaved;
+        shownValues.summary = summaryText(history.summary(now));
+    }
+    shownValues.distance = frameOnScreen().facts.distance;
     const int silentSeconds = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(now - lastFrameAt).count());
-    values.link = linkText(linkState != nullptr ? linkState->load() : LinkState::streaming, silentSeconds);
-    values.frozen = frozen;
-    overlay->draw(renderer, values, history, now);
+    shownValues.link = linkText(linkState != nullptr ? linkState->load() : LinkState::streaming, silentSeconds);
+    shownValues.frozen = frozen;
+    overlay->draw(renderer, shownValues, history, now);
 }

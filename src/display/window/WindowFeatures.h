@@ -65,6 +65,11 @@ public:
     // Drawn last, over the picture.
     void drawOverlay(SDL_Renderer* renderer);
 
+    // How often the overlay's counters are taken, and how long after its last drawing the
+    // redraw timer's event asks for a pass: a little under the timer's interval of 500 ms, so
+    // that no tick is missed for a few milliseconds.
+    static constexpr std::chrono::milliseconds countersInterval{400};
+
     // The SDL event pushed twice a second while the overlay is on, so that its frame rate and
     // "no frame for N s" change while no frame comes; handleEvent asks for a pass on it.
     static Uint32 redrawEventType();
@@ -112,6 +117,11 @@ private:
 
     // Main thread only; drawn under textureMutex.
     std::unique_ptr<Overlay> overlay;
+    // What the overlay showed last, when its counters were last taken and when it was last
+    // drawn. Main thread only.
+    OverlayValues shownValues;
+    SteadyClock::time_point countersAt{};
+    SteadyClock::time_point lastOverlayAt{};
     SDL_Rect letterbox{};
     SDL_TimerID redrawTimer = 0;
 };

@@ -26,7 +26,9 @@ bool WindowFeatures::handleEvent(const SDL_Event& event) {
         return false;
     }
     if (event.type == redrawEventType()) {
-        return true;
+        // While frames come the overlay is drawn with each of them; a pass of its own is needed
+        // only once they have stopped.
+        return SteadyClock::now() - lastOverlayAt >= countersInterval;
     }
     if (event.type == SDL_WINDOWEVENT) {
         return event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_EXPOSED;
