@@ -7,7 +7,10 @@
 #include <mutex>
 #include <vector>
 
+#include "display/frameFacts.h"
+
 class StopSignal;
+class WindowFeatures;
 
 // The display: one window, its renderer and three texture slots that take turns receiving the
 // newest decoded frame. The main thread opens the window and runs the render loop; frames are
@@ -94,6 +97,14 @@ public:
     // that event from the queue; atomic, no lock. A conversion pushes only when it was clear, so
     // at most one such event waits in the queue however fast frames come.
     std::atomic<bool> newPicturePending{false};
+
+    // What the receiver knew of the frame it hands over next. Written by the converting thread
+    // right before vectorToTexture, read by it; no lock.
+    FrameFacts handedOver;
+    // The live window's keys, picture placement and overlay; null without them (the benches,
+    // most tests). Set by WindowFeatures::start on the main thread before any conversion,
+    // never changed after.
+    WindowFeatures* features = nullptr;
 
 private:
     void announceNewPicture();

@@ -3,6 +3,7 @@
 #include <termios.h>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -12,6 +13,7 @@
 #include "link/Packet.h"
 #include "link/SaveFailures.h"
 #include "link/StopSignal.h"
+#include "link/linkState.h"
 #include "link/UniqueFd.h"
 #include "link/trailer.h"
 
@@ -88,6 +90,9 @@ public:
     Displayer* displayer;
     // Last distance read, in millimetres.
     int distance = 0;
+    // What the link is doing. Written by the thread that opens and reads the device, read by
+    // the window's overlay on the main thread; atomic.
+    std::atomic<LinkState> linkState{LinkState::waitingForDevice};
     // True when this frame's own trailer gave the distance; false when the previous value was
     // held (no record accepted before the window ended, the head went away right after the end
     // marker, or the stream is simulated). Set by every getDistance on the receiving thread and
@@ -116,6 +121,8 @@ public:
     // Number of the next saved image. main sets it past the numbers already in the folder
     // before the worker starts; a name found taken anyway is skipped.
     int imageCount = 0;
+    // Frames saved in this run, for the window's overlay. Receiving thread only.
+    int framesSaved = 0;
     // The folder frames are saved into, opened by main before the worker starts; empty for the
     // working directory. Only the receiving thread uses it after that.
     UniqueFd imageFolder;

@@ -39,6 +39,7 @@ void Receiver::openUntilReady(bool refuseNonTerminal) {
             return;
         }
     }
+    linkState = LinkState::streaming;
     std::cout << "successfully opened stream" << std::dec << fd << std::endl;
 }
 
@@ -134,6 +135,7 @@ Receiver::ReadResult Receiver::readStreamPacket(Packet& packet, std::size_t& len
 }
 
 bool Receiver::reconnect(FrameAssembler* assembly) {
+    linkState = LinkState::lostAndReopening;
     restoreLine();
     // Forget the number at once: it may be given to another file before the next open.
     ::close(fd);
