@@ -53,7 +53,7 @@ std::string helpText() {
         "  --help             this text\n"
         "  --version          the program's name and version\n"
         "\n"
-        "SIGINT, SIGTERM and SIGHUP end it with status 0 and remove the link. Bad options: status 2; other failures: 1.\n";
+        "SIGINT, SIGTERM and SIGHUP end it with status 0 and remove the link. Bad options and other failures: status 1.\n";
 }
 
 std::string headsimVersion() {
