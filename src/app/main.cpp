@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     static Receiver* receiver = new Receiver(&displayer);
     recording->handTo(*receiver);
     StopSignal stop;
-    receiver->stopSignal = &stop;
+    receiver->setStopSignal(&stop);
 
     bool window = openWindow(displayer);
     StopOnSignals signals(&quit, &stop);
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     }
     receiver->openStream(settings->serialPort.c_str());
     // A file, a FIFO or /dev/zero would be read for ever as if a head sent it.
-    if (receiver->notSerialLine) {
+    if (receiver->pathIsNotSerialLine()) {
         stopWatchingWindow(stop);
         return 1;
     }
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     stopWatchingWindow(stop);
     if (!quit) {
         receiver->bufferToDisplay(false);
-        receiver->skipWaitAfterFullRead = true;
+        receiver->setSkipWaitAfterFullRead(true);
         worker = std::thread([&] {
             receiverLoop(&receiver, &quit, settings->printRaw, settings->saveImages);
             // SDL keeps the text of this thread's last error (a frame that did not decode) per

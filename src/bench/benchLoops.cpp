@@ -18,7 +18,7 @@ void readLoop(Receiver** receiver, char* path) {
     Receiver& link = **receiver;
     link.openStream(path);
     // A path that is no serial line was refused: there is nothing to monitor.
-    if (link.notSerialLine) {
+    if (link.pathIsNotSerialLine()) {
         return;
     }
     // Only a stop while the device was missing leaves no descriptor to configure.
@@ -30,7 +30,7 @@ void readLoop(Receiver** receiver, char* path) {
         // readCdcData is a plain blocking read, and a silent head would keep Ctrl-C waiting in
         // it for ever. So the monitor waits for the device and the stop together before each
         // read: a stop ends it at once and never shows up as "Error in read".
-        if (!waitForInput(link.fd, link.stopSignal)) {
+        if (!waitForInput(link.fd, link.givenStopSignal())) {
             break;  // whoever requests the stop sets quit as well
         }
         link.readCdcData(&packet);

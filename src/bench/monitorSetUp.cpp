@@ -11,11 +11,11 @@ int runMonitor(const BenchCommand& command) {
     // As in main, the one Receiver lives for the whole run; the monitor hands nothing over.
     static Receiver* receiver = new Receiver(nullptr);
     StopSignal stop;
-    receiver->stopSignal = &stop;
+    receiver->setStopSignal(&stop);
     // Ctrl-C sets quit and wakes the monitor's wait for the next packet (or for the device to
     // appear); readLoop then closes the device and returns.
     StopOnSignals signals(&quit, &stop);
     std::string path = command.devicePath;
     readLoop(&receiver, path.data());
-    return receiver->notSerialLine ? 1 : 0;
+    return receiver->pathIsNotSerialLine() ? 1 : 0;
 }

@@ -34,8 +34,8 @@ int runSimulate(const BenchCommand& command) {
     // stream read is a simulated one, and the simulated frames carry no distance trailer.
     static Receiver* receiver = new Receiver(&displayer);
     StopSignal stop;
-    receiver->stopSignal = &stop;
-    receiver->simulatedStream = true;
+    receiver->setStopSignal(&stop);
+    receiver->setSimulatedStream(true);
 
     bool window = openWindow(displayer);
     StopOnSignals signals(&quit, &stop);

@@ -42,7 +42,7 @@ class MonitorRun {
 public:
     MonitorRun() {
         quit = false;
-        receiver->stopSignal = &stop;
+        receiver->setStopSignal(&stop);
     }
 
     ~MonitorRun() {

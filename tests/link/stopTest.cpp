@@ -38,7 +38,7 @@ bool endsOnStop(const StopSignal& stop, Call call, std::chrono::milliseconds del
 class Stop : public ::testing::Test {
 protected:
     void SetUp() override {
-        receiver.stopSignal = &stop;
+        receiver.setStopSignal(&stop);
         receiver.openStream(pty.slavePath().c_str());
         receiver.initSerial();
     }
@@ -65,7 +65,7 @@ TEST_F(Stop, DropsHalfAFrame) {
 }
 
 TEST_F(Stop, EndsTheWaitForTheTrailer) {
-    receiver.trailerQuietMs = 60000;  // a line that stays quiet no shorter than the stop
+    receiver.setTrailerQuietMs(60000);  // a line that stays quiet no shorter than the stop
     pty.write(sampleFrame(1000, 2));
     EXPECT_TRUE(endsOnStop(stop, [&] { receiver.fillBuffer(false); }));
     EXPECT_EQ(out.text().find("Distance"), std::string::npos);
@@ -94,7 +94,7 @@ TEST(StopOpen, EndsTheRetriesForAMissingDevice) {
     TempDir dir;
     StopSignal stop;
     Receiver receiver(nullptr);
-    receiver.stopSignal = &stop;
+    receiver.setStopSignal(&stop);
     CapturedStream out(std::cout);
     CapturedStream err(std::cerr);
     EXPECT_TRUE(endsOnStop(stop, [&] { receiver.openStream((dir.path() / "absent").c_str()); }, 700ms));
@@ -108,7 +108,7 @@ TEST(StopOpen, EndsTheRetriesForAMissingDevice) {
 // After a read that filled its packet the worker reads again without waiting first; a stop then
 // has to interrupt that read, which the stop signal alone cannot wake.
 TEST_F(Stop, InterruptsTheReadThatFollowsAFullOne) {
-    receiver.skipWaitAfterFullRead = true;
+    receiver.setSkipWaitAfterFullRead(true);
     std::atomic<bool> ended{false};
     std::thread worker([&] {
         receiver.fillBuffer(false);

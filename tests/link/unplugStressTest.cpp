@@ -195,12 +195,12 @@ TEST(UnplugStress, EverySavedFrameIsWholeAndCarriesItsOwnDistance) {
 
     StopSignal stop;
     Receiver receiver(nullptr);
-    receiver.stopSignal = &stop;
-    receiver.openRetryPause = 1'000'000L;  // 1 ms: thousands of replugs in a test's time
+    receiver.setStopSignal(&stop);
+    receiver.setOpenRetryPause(1'000'000L);  // 1 ms: thousands of replugs in a test's time
     head.plug();
     receiver.openStream((dir.path() / "ttyHEAD").c_str());
     receiver.initSerial();
-    receiver.skipWaitAfterFullRead = true;  // as the worker reads
+    receiver.setSkipWaitAfterFullRead(true);  // as the worker reads
     std::atomic<bool> ended{false};
     std::thread worker([&] {
         while (!stop.requested()) receiver.fillBuffer(true);
