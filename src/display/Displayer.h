@@ -81,6 +81,15 @@ public:
     int currentTextureIndex = 0;
     // Guards textureSlots, currentTextureIndex and every use of renderer.
     std::mutex textureMutex;
+
+    // Conversions made so far, the start-up picture's included.
+    unsigned conversions() const { return conversionsMade.load(); }
+    // The SDL event type that tells the render loop a new slot is current; 0 before createWindow.
+    Uint32 newPictureEventType() const { return newPictureEvent; }
+
+private:
+    void announceNewPicture();
+
     // Conversions made so far. Advanced by textureFromSurface under textureMutex, read by the
     // render loop under the lock; atomic, so that the latency probe may read it outside.
     std::atomic<unsigned> conversionsMade{0};
@@ -92,9 +101,6 @@ public:
     // that event from the queue; atomic, no lock. A conversion pushes only when it was clear, so
     // at most one such event waits in the queue however fast frames come.
     std::atomic<bool> newPicturePending{false};
-
-private:
-    void announceNewPicture();
 
     // Conversions shown by the last pass, for the latency probe. Render loop only.
     unsigned presentedConversions = 0;
