@@ -175,6 +175,18 @@ Tally check(const fs::path& folder, const std::map<int, Bytes>& sent) {
             if (frame == content) holds = " holds the frame of " + std::to_string(other) + " mm";
         }
         (holds.empty() && own != sent.end() ? tally.holed : tally.misattributed) += 1;
+        if (holds.empty() && own != sent.end()) {
+            // Where its own frame and the file part tells what was lost or added.
+            const Bytes& frame = own->second;
+            std::size_t head = 0;
+            while (head < frame.size() && head < content.size() && frame[head] == content[head]) ++head;
+            std::size_t tail = 0;
+            while (tail < frame.size() - head && tail < content.size() - head &&
+                   frame[frame.size() - 1 - tail] == content[content.size() - 1 - tail])
+                ++tail;
+            holds = " differs from its own frame of " + std::to_string(frame.size()) + " bytes after byte " +
+                    std::to_string(head) + ", the last " + std::to_string(tail) + " bytes alike";
+        }
         if (holds.empty()) holds = " holds no frame sent";
         if (tally.examples.size() < 10) {
             tally.examples.push_back(name + " (" + std::to_string(content.size()) + " bytes)" + holds);
@@ -191,7 +203,8 @@ TEST(UnplugStress, EverySavedFrameIsWholeAndCarriesItsOwnDistance) {
     fs::current_path(dir.path() / "images");
     CapturedStream out(std::cout);
     CapturedStream err(std::cerr);
-    UnpluggingHead head(dir.path() / "ttyHEAD", static_cast<unsigned>(fromEnvironment("UNPLUG_SEED", 1)));
+    const int seed = fromEnvironment("UNPLUG_SEED", 1);
+    UnpluggingHead head(dir.path() / "ttyHEAD", static_cast<unsigned>(seed));
 
     StopSignal stop;
     Receiver receiver(nullptr);
@@ -227,7 +240,7 @@ TEST(UnplugStress, EverySavedFrameIsWholeAndCarriesItsOwnDistance) {
     Tally tally = check(fs::current_path(), head.sent());
     fs::current_path(previous);
 
-    std::printf("unplug stress: %d cycles, %zu frames sent, %d saved, %d holed, %d misattributed\n", cycles,
+    std::printf("unplug stress: seed %d, %d cycles, %zu frames sent, %d saved, %d holed, %d misattributed\n", seed, cycles,
                 head.sent().size(), tally.saved, tally.holed, tally.misattributed);
     EXPECT_TRUE(last) << "the frame after the last replug was not saved";
     EXPECT_EQ(tally.holed, 0);
