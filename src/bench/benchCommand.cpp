@@ -9,11 +9,13 @@
 #include "cli/optionReader.h"
 
 namespace {
-// One option of the bench; each subcommand takes those its letters name.
+// One option of the bench: getopt reads it for the subcommands whose letters name it, and
+// --help lists it. -h, --help and --version count only in the subcommand's place.
 struct BenchOption {
     char shortName;
     const char* longName;
     const char* valueName;
+    const char* text;  // for --help; breaks its own lines
 };
 
 struct ModeName {
@@ -31,8 +33,17 @@ constexpr ModeName modes[] = {
 
 const std::vector<BenchOption>& benchOptions() {
     static const std::vector<BenchOption> options = {
-        {'p', nullptr, "PATH"}, {'o', nullptr, "FILE"}, {'n', nullptr, "FRAMES"},
-        {'r', nullptr, nullptr}, {'s', nullptr, nullptr},
+        {'p', nullptr, "PATH", "the head's serial device (monitor, capture)"},
+        {'o', nullptr, "FILE", "the file the capture is written to (capture)"},
+        {'n', nullptr, "FRAMES",
+         "end by itself where the frame after the last one wanted begins,\n"
+         "so the last frame keeps its whole distance trailer (capture)"},
+        {'r', nullptr, nullptr, "print every frame shown as a line of hex bytes (simulate)"},
+        {'s', nullptr, nullptr,
+         "save every frame received after the first as N_0_mm.jpg in the\n"
+         "working directory (simulate)"},
+        {'h', "help", nullptr, "this text"},
+        {'\0', "version", nullptr, "the program's name and version"},
     };
     return options;
 }
@@ -40,7 +51,8 @@ const std::vector<BenchOption>& benchOptions() {
 std::vector<BenchOption> optionsOf(const ModeName& mode) {
     std::vector<BenchOption> chosen;
     for (const BenchOption& option : benchOptions()) {
-        if (std::strchr(mode.options, option.shortName) != nullptr) chosen.push_back(option);
+        bool taken = option.longName == nullptr && std::strchr(mode.options, option.shortName) != nullptr;
+        if (taken) chosen.push_back(option);
     }
     return chosen;
 }
@@ -73,19 +85,6 @@ bool takeOption(BenchCommand& command, char option, const char* value, std::stri
     }
 }
 
-std::string faultText(const CliOutcome& outcome) {
-    switch (outcome.fault) {
-    case CliFault::unknownOption:
-        return "unknown option " + outcome.argument;
-    case CliFault::missingValue:
-        return outcome.argument + " needs a value";
-    case CliFault::unexpectedArgument:
-        return "unexpected argument '" + outcome.argument + "'";
-    default:
-        return {};
-    }
-}
-
 std::string missingOption(const BenchCommand& command) {
     bool needsDevice = command.mode == BenchMode::monitor || command.mode == BenchMode::capture;
     if (needsDevice && command.devicePath.empty()) {
@@ -97,6 +96,20 @@ std::string missingOption(const BenchCommand& command) {
     return {};
 }
 }  // namespace
+
+std::string benchOptionHelp() {
+    constexpr std::size_t textColumn = 21;
+    std::string help;
+    for (const BenchOption& option : benchOptions()) {
+        std::string lead = "  ";
+        if (option.shortName != '\0') lead += std::string("-") + option.shortName;
+        if (option.shortName != '\0' && option.longName != nullptr) lead += ", ";
+        if (option.longName != nullptr) lead += std::string("--") + option.longName;
+        if (option.valueName != nullptr) lead += std::string(" ") + option.valueName;
+        help += helpEntry(lead, option.text, textColumn);
+    }
+    return help;
+}
 
 std::string benchUsage() {
     return "Usage: bench monitor -p PATH | bench flip | bench simulate [-r] [-s]"

@@ -69,3 +69,25 @@ CliOutcome readOptions(int argc, char** argv, const std::vector<CliOption>& opti
     if (reading.refuseOperands && optind < argc) return {CliFault::unexpectedArgument, argv[optind]};
     return {};
 }
+
+std::string faultText(const CliOutcome& outcome) {
+    switch (outcome.fault) {
+    case CliFault::unknownOption:
+        return "unknown option " + outcome.argument;
+    case CliFault::missingValue:
+        return outcome.argument + " needs a value";
+    case CliFault::unexpectedArgument:
+        return "unexpected argument '" + outcome.argument + "'";
+    default:
+        return {};
+    }
+}
+
+std::string helpEntry(const std::string& lead, const std::string& text, std::size_t column) {
+    std::string entry = lead + std::string(column > lead.size() ? column - lead.size() : 1, ' ');
+    for (char c : text) {
+        entry += c;
+        if (c == '\n') entry += std::string(column, ' ');
+    }
+    return entry + "\n";
+}

@@ -11,12 +11,14 @@ namespace {
 // Sets one field from the option's value; gives what was expected when the value is bad.
 using Setter = std::function<std::string(HeadOptions&, const std::string&)>;
 
-// One option: getopt_long reads it by shortName, longName and valueName. The help text lists
-// the same options in its own sections.
+// One option: getopt_long reads it by shortName, longName and valueName, and --help lists it,
+// in the table's order, under the section that begins at its row.
 struct OptionSpec {
+    const char* section;  // the heading before this row, or nullptr
     char shortName;
     const char* longName;
     const char* valueName;  // nullptr for --help and --version, which take none
+    const char* text;       // for --help; breaks its own lines
     Setter set;
 };
 
@@ -43,27 +45,66 @@ Setter text(std::string HeadOptions::*field) {
 
 const std::vector<OptionSpec>& optionSpecs() {
     static const std::vector<OptionSpec> specs = {
-        {'\0', "link", "PATH", text(&HeadOptions::link)},
-        {'\0', "device", "PATH", text(&HeadOptions::device)},
-        {'\0', "frames", "DIR", text(&HeadOptions::framesDir)},
-        {'\0', "capture", "FILE", text(&HeadOptions::capture)},
-        {'\0', "fps", "N", number(&HeadOptions::fps, 0, 1000)},
-        {'\0', "distance", "MM", number(&HeadOptions::distance, 0, 65535)},
-        {'\0', "records", "N", number(&HeadOptions::records, 0, 100000)},
-        {'\0', "count", "N", number(&HeadOptions::count, 0, 1000000000)},
-        {'\0', "ramp", "FROM:TO:STEP", [](HeadOptions& options, const std::string& value) -> std::string {
+        {"Where:", '\0', "link", "PATH",
+         "also make PATH a symlink to the new pseudo-terminal (replaced\n"
+         "atomically, removed at exit), so the viewer's path stays the same;\n"
+         "once headsim ends, its /dev/pts number goes to the next\n"
+         "pseudo-terminal opened on the machine, the link goes with it",
+         text(&HeadOptions::link)},
+        {nullptr, '\0', "device", "PATH",
+         "write to this existing line (a serial port, one end of a socat\n"
+         "pair) instead of a new pseudo-terminal; no wait for a reader",
+         text(&HeadOptions::device)},
+        {"What:", '\0', "frames", "DIR",
+         "every *.jpg and *.jpeg in DIR, by name, cycled\n"
+         "(default: the two built-in test frames, alternating)",
+         text(&HeadOptions::framesDir)},
+        {nullptr, '\0', "capture", "FILE",
+         "replay a raw capture of a head's stream once, byte for byte,\n"
+         "adding nothing, as fast as the reader takes it",
+         text(&HeadOptions::capture)},
+        {nullptr, '\0', "distance", "MM", "the distance in every trailer, 0 to 65535 (default 250)",
+         number(&HeadOptions::distance, 0, 65535)},
+        {nullptr, '\0', "ramp", "F:T:S",
+         "distances from F towards T in steps of S, starting again at F\n"
+         "once the next one would pass T",
+         [](HeadOptions& options, const std::string& value) -> std::string {
              options.ramp = ramp(value);
              return options.ramp ? "" : "expected FROM:TO:STEP, millimetres 0 to 65535, STEP at least 1";
          }},
-        {'\0', "chunk", "BYTES", number(&HeadOptions::chunk, 1, 65536)},
-        {'\0', "linger", "SECONDS", [](HeadOptions& options, const std::string& value) -> std::string {
+        {nullptr, '\0', "records", "N",
+         "distance records after each frame (default 20, 80 bytes). The\n"
+         "viewer takes the distance from the first 12 bytes behind the\n"
+         "end marker, and a record only when another one follows it, so\n"
+         "2 records (8 bytes) is the least that carries a distance; with\n"
+         "1 or 0 the viewer keeps the distance it had. More records\n"
+         "change nothing, and the next frame may follow at once",
+         number(&HeadOptions::records, 0, 100000)},
+        {"How:", '\0', "fps", "N",
+         "frames per second, 0 as fast as the line takes them (default 30,\n"
+         "the camera's rate)",
+         number(&HeadOptions::fps, 0, 1000)},
+        {nullptr, '\0', "chunk", "BYTES",
+         "bytes per write, 1 to 65536 (default 64, one full-speed USB packet).\n"
+         "Any size gives the same frames and distances; the viewer ends a\n"
+         "frame's trailer when the line stays quiet for 20 ms, so a head\n"
+         "that pauses inside its trailer has the frame keep the last distance",
+         number(&HeadOptions::chunk, 1, 65536)},
+        {nullptr, '\0', "count", "N",
+         "stop after N frames, 0 never (default 0); the last bytes are left\n"
+         "to the reader before the line is closed",
+         number(&HeadOptions::count, 0, 1000000000)},
+        {nullptr, '\0', "linger", "SECONDS",
+         "keep the line open this long after the reader took the last\n"
+         "bytes (default 1), so the hang-up does not cut the last frame off",
+         [](HeadOptions& options, const std::string& value) -> std::string {
              auto parsed = seconds(value, 60);
              if (!parsed) return "expected seconds from 0 to 60";
              options.lingerSeconds = *parsed;
              return {};
          }},
-        {'h', "help", nullptr, nullptr},
-        {'\0', "version", nullptr, nullptr},
+        {nullptr, 'h', "help", nullptr, "this text", nullptr},
+        {nullptr, '\0', "version", nullptr, "the program's name and version", nullptr},
     };
     return specs;
 }
@@ -81,21 +122,6 @@ std::string conflict(const std::set<std::string>& given) {
         }
     }
     return {};
-}
-
-// The options as headsim words their faults, in one line.
-std::string faultText(const CliOutcome& outcome) {
-    switch (outcome.fault) {
-    case CliFault::unknownOption:
-        if (outcome.argument.rfind("--", 0) != 0) return "unexpected argument '" + outcome.argument + "'";
-        return "unknown option " + outcome.argument;
-    case CliFault::missingValue:
-        return outcome.argument + " needs a value";
-    case CliFault::unexpectedArgument:
-        return "unexpected argument '" + outcome.argument + "'";
-    default:
-        return {};
-    }
 }
 }  // namespace
 
@@ -127,8 +153,25 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     };
     CliOutcome outcome = readOptions(static_cast<int>(words.size()), argv.data(), cliOptions(specs), {}, take);
     if (outcome.fault == CliFault::refused) return result;
+    // Headsim's options all have long names: any other argument is unexpected, "-p" included.
+    if (outcome.fault == CliFault::unknownOption && outcome.argument.rfind("--", 0) != 0) {
+        outcome.fault = CliFault::unexpectedArgument;
+    }
     result.error = faultText(outcome);
     if (result.error.empty()) result.error = conflict(given);
     if (result.error.empty()) result.options = options;
     return result;
+}
+
+std::string optionHelp() {
+    // The text starts where the longest lead, "  --linger SECONDS", leaves room for it.
+    constexpr std::size_t textColumn = 21;
+    std::string help;
+    for (const OptionSpec& spec : optionSpecs()) {
+        if (spec.section != nullptr) help += std::string(spec.section) + "\n";
+        std::string lead = std::string("  --") + spec.longName;
+        if (spec.valueName != nullptr) lead += std::string(" ") + spec.valueName;
+        help += helpEntry(lead, spec.text, textColumn);
+    }
+    return help;
 }
