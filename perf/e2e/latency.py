@@ -59,9 +59,9 @@ def read_probe(path):
     return stamps, presented, passes
 
 
-def viewer(out):
-    writes = read_numbers(f"{out}/lat_viewer.write")
-    stamps, presented, pass_spans = read_probe(f"{out}/lat_viewer.probe")
+def viewer(out, run="lat_viewer", label="viewer"):
+    writes = read_numbers(f"{out}/{run}.write")
+    stamps, presented, pass_spans = read_probe(f"{out}/{run}.probe")
     passes = [b - a for a, b in pass_spans]
     current = stamps.get("current", {})
     first_frame = 5
@@ -82,16 +82,16 @@ def viewer(out):
             if start in times and end in times:
                 stages[name].append(times[end] - times[start])
     shown = sum(1 for n in current if n >= first_frame)
-    summary("viewer_current", to_current, len(writes), shown)
-    summary("viewer_presented", to_present, len(writes), shown)
+    summary(f"{label}_current", to_current, len(writes), shown)
+    summary(f"{label}_presented", to_present, len(writes), shown)
     for name, values in stages.items():
         if values:
             ms = [v / 1e6 for v in values]
-            print(f"viewer_stage name={name.replace(' ', '_')} samples={len(ms)} "
+            print(f"{label}_stage name={name.replace(' ', '_')} samples={len(ms)} "
                   f"p50_ms={percentile(ms, 50):.2f} p99_ms={percentile(ms, 99):.2f}")
     if passes:
         ms = [v / 1e6 for v in passes]
-        print(f"viewer_pass samples={len(ms)} p50_ms={percentile(ms, 50):.2f} p99_ms={percentile(ms, 99):.2f}")
+        print(f"{label}_pass samples={len(ms)} p50_ms={percentile(ms, 50):.2f} p99_ms={percentile(ms, 99):.2f}")
 
 
 def flood(out):
@@ -135,6 +135,7 @@ def ffmpeg(out):
     summary("ffmpeg_pipe", lat, len(writes), len(outs))
 
 
-viewer(sys.argv[1])
-flood(sys.argv[1])
-ffmpeg(sys.argv[1])
+if __name__ == "__main__":
+    viewer(sys.argv[1])
+    flood(sys.argv[1])
+    ffmpeg(sys.argv[1])

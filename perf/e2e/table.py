@@ -143,6 +143,33 @@ if flood_rows:
         unit = "" if r["name"] == "passes_begun" else " ms"
         print(f"| {r['name'].replace('_', ' ')} | {r['samples']} | {r['p50']}{unit} | {r['mean']}{unit} |")
 
+ov = fields(f"{out}/overlay.txt")
+rounds = sorted({int(k.rsplit("_", 1)[1]) for k in ov if k.startswith("overlay_cpu_plain_")})
+if rounds:
+    def median(values):
+        ordered = sorted(values)
+        return ordered[len(ordered) // 2] if len(ordered) % 2 else (ordered[len(ordered) // 2 - 1] + ordered[len(ordered) // 2]) / 2
+
+    def cpu_per_second(r):
+        return (float(r["cpu_main"]) + float(r["cpu_other"])) / float(r["seconds"])
+
+    cpu = {v: [cpu_per_second(ov[f"overlay_cpu_{v}_{n}"]) for n in rounds if f"overlay_cpu_{v}_{n}" in ov]
+           for v in ("plain", "osd")}
+    ratios = [b / a for a, b in zip(cpu["plain"], cpu["osd"])]
+    print()
+    print(f"| Overlay at 30 fps (window on Xvfb), median of {len(rounds)} rounds | without | with --osd | with / without (each round) |")
+    print("|---|---|---|---|")
+    print(f"| CPU, all threads, per second of stream | {median(cpu['plain']) * 100:.1f} % | {median(cpu['osd']) * 100:.1f} % | "
+          f"{median(ratios):.2f} ({', '.join(f'{r:.2f}' for r in ratios)}) |")
+    for key, label in (("presented", "latency to present"), ("pass", "render pass, lock held")):
+        for p in ("p50_ms", "p99_ms"):
+            a = [float(ov[f"overlay_plain_{n}_{key}"][p]) for n in rounds if f"overlay_plain_{n}_{key}" in ov]
+            b = [float(ov[f"overlay_osd_{n}_{key}"][p]) for n in rounds if f"overlay_osd_{n}_{key}" in ov]
+            if a and b:
+                deltas = [y - x for x, y in zip(a, b)]
+                print(f"| {label}, {p[:3]} | {median(a):.2f} ms | {median(b):.2f} ms | {median(deltas):+.2f} ms "
+                      f"({', '.join(f'{d:+.2f}' for d in deltas)}) |")
+
 print()
 print("| Long run (in process, dummy driver) | RSS | descriptors | textures | open streams |")
 print("|---|---|---|---|---|")

@@ -13,6 +13,10 @@ struct Settings {
     std::string outputDir;
     std::string csvPath;     // --csv: one row per frame received is appended to this file
     bool summary = false;    // --summary: frame counts and distance range on standard error at the end
+    bool osd = false;         // --osd: the overlay over the picture
+    bool keepAspect = false;  // --keep-aspect: the picture keeps its aspect ratio
+    bool fullscreen = false;  // --fullscreen: fullscreen from the start
+    bool resizable = false;   // --resizable: the user may resize the window
 };
 
 // What the command line asks for: the settings to run with, or the status to end with at once.

@@ -80,6 +80,7 @@ std::string helpText(const std::vector<OptionRow>& options, const std::vector<Ke
         "\n"
         "Files:\n"
         "  N_distance_mm.jpg, the frames saved with -s, in the output folder; the CSV\n"
-        "  file given with --csv.\n";
+        "  file given with --csv; snapshot_DATE_TIME_distance_mm.jpg, the frames saved\n"
+        "  with S, in the output folder.\n";
     return text;
 }

@@ -5,9 +5,11 @@
 #include "app/commandLine.h"
 #include "app/receiverLoop.h"
 #include "app/recording.h"
+#include "app/snapshot.h"
 #include "app/stopOnSignals.h"
 #include "app/windowStartUp.h"
 #include "display/Displayer.h"
+#include "display/window/WindowFeatures.h"
 #include "frames/testFrames.h"
 #include "link/Receiver.h"
 #include "link/StopSignal.h"
@@ -31,8 +33,17 @@ int main(int argc, char** argv) {
     StopSignal stop;
     receiver->setStopSignal(&stop);
 
+    // Snapshots go where -s saves: the output folder, else the working directory.
+    SnapshotWriter snapshots(settings->outputDir);
+    WindowFeatures features(
+        {settings->osd, settings->keepAspect, settings->fullscreen, settings->resizable},
+        [&](std::vector<unsigned char> bytes, int distance) { snapshots.save(std::move(bytes), distance); },
+        receiver->linkStateForOverlay());
     bool window = openWindow(displayer);
     StopOnSignals signals(&quit, &stop);
+    if (window) {
+        features.start(displayer);
+    }
 
     // Start-up on the main thread alone. A stop (Ctrl-C, SIGTERM, or the window closed) may come
     // at any step, while the device is missing or before its first frame; the run then ends
@@ -68,6 +79,7 @@ int main(int argc, char** argv) {
 
     if (window) {
         displayer.windowLoop(&quit);
+        features.stop();
     } else {
         waitForStop(stop);
     }

@@ -10,6 +10,12 @@ std::string nonEmptyPath(std::string& field, const char* value, const char* what
     field = value;
     return {};
 }
+// The apply of an option that only switches its setting on.
+template <bool Settings::*flag>
+std::string setFlag(Settings& settings, const char*) {
+    settings.*flag = true;
+    return {};
+}
 }  // namespace
 
 // Adding an option is one row here and its field in Settings.
@@ -50,6 +56,19 @@ const std::vector<OptionRow>& optionRows() {
              s.summary = true;
              return std::string();
          }},
+        {'\0', "osd", nullptr,
+         "draw an overlay over the picture: the frame's distance, frames per second, frames "
+         "received and saved, the link's state, and a chart of the distance over the last 10 s "
+         "with its minimum, maximum and mean",
+         setFlag<&Settings::osd>},
+        {'\0', "keep-aspect", nullptr,
+         "keep the picture's aspect ratio, centred in the window with black bars (default: "
+         "stretched over the whole window)",
+         setFlag<&Settings::keepAspect>},
+        {'\0', "fullscreen", nullptr, "start in fullscreen (F11 toggles it)",
+         setFlag<&Settings::fullscreen>},
+        {'\0', "resizable", nullptr, "let the window be resized; the picture follows its size",
+         setFlag<&Settings::resizable>},
         {'h', "help", nullptr, "print this help and exit", [](Settings&, const char*) { return std::string(); },
          OptionReply::help},
         {'\0', "version", nullptr, "print the version and exit",
@@ -60,7 +79,13 @@ const std::vector<OptionRow>& optionRows() {
 
 // Adding a key is one row here, beside its handling in the window.
 const std::vector<KeyRow>& keyRows() {
-    static const std::vector<KeyRow> rows = {};
+    static const std::vector<KeyRow> rows = {
+        {"Space", "freeze the picture, or show the newest frame again; frames are still received, "
+                  "printed, saved and recorded meanwhile"},
+        {"S", "save the frame on screen, its JPEG bytes unchanged, as "
+              "snapshot_DATE_TIME_distance_mm.jpg in the output folder; never replaces a file"},
+        {"F11", "toggle fullscreen"},
+    };
     return rows;
 }
 

@@ -1,6 +1,7 @@
 #include "display/Displayer.h"
 
 #include "display/latencyProbe.h"
+#include "display/window/WindowFeatures.h"
 
 int Displayer::createWindow() {
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
@@ -57,6 +58,9 @@ int Displayer::textureFromSurface() {
         }
         textureSlots[target] = texture;
         currentTextureIndex = target;
+        if (features != nullptr) {
+            features->slotBecameCurrent(target);
+        }
         probeTextureCurrent(conversionsMade.fetch_add(1) + 1);
     }
     SDL_FreeSurface(surface);

@@ -7,6 +7,10 @@
 #include <mutex>
 #include <vector>
 
+#include "display/frameFacts.h"
+
+class WindowFeatures;
+
 // The display: one window, its renderer and three texture slots that take turns receiving the
 // newest decoded frame. The main thread opens the window and runs the render loop; frames are
 // converted into the slots from the receiver's worker thread, so the two meet under
@@ -86,6 +90,10 @@ public:
     unsigned conversions() const { return conversionsMade.load(); }
     // The SDL event type that tells the render loop a new slot is current; 0 before createWindow.
     Uint32 newPictureEventType() const { return newPictureEvent; }
+    // What the receiver knew of the frame it hands over next; see handedOver.
+    void setHandedOver(FrameFacts facts) { handedOver = facts; }
+    // The live window's features, or nullptr; see features.
+    void setFeatures(WindowFeatures* windowFeatures) { features = windowFeatures; }
 
 private:
     void announceNewPicture();
@@ -101,6 +109,14 @@ private:
     // that event from the queue; atomic, no lock. A conversion pushes only when it was clear, so
     // at most one such event waits in the queue however fast frames come.
     std::atomic<bool> newPicturePending{false};
+
+    // What the receiver knew of the frame it hands over next. Written by the converting thread
+    // right before vectorToTexture, read by it; no lock.
+    FrameFacts handedOver;
+    // The live window's keys, picture placement and overlay; null without them (the benches,
+    // most tests). Set by WindowFeatures::start on the main thread before any conversion,
+    // never changed after.
+    WindowFeatures* features = nullptr;
 
     // Conversions shown by the last pass, for the latency probe. Render loop only.
     unsigned presentedConversions = 0;

@@ -6,6 +6,7 @@
 #include "display/latencyProbe.h"
 #include "display/pictureSize.h"
 #include "display/rawDump.h"
+#include "display/window/WindowFeatures.h"
 
 int Displayer::imageFromVector(std::vector<unsigned char>* frame, bool printRaw) {
     if (printRaw) {
@@ -79,6 +80,9 @@ int Displayer::vectorToTexture(std::vector<unsigned char>* frame, bool printRaw)
         return 0;
     }
     probeFrameStage("decoding", conversionsMade.load() + 1);
+    if (features != nullptr) {
+        features->frameArriving(*frame, handedOver);
+    }
     imageFromVector(frame, printRaw);
     createImageSurface();
     probeFrameStage("decoded", conversionsMade.load() + 1);

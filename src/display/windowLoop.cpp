@@ -3,6 +3,7 @@
 // for the close.
 #include "display/Displayer.h"
 #include "display/latencyProbe.h"
+#include "display/window/WindowFeatures.h"
 
 namespace {
 // A stop may also come from a signal, which sets quit without an event; the wait looks at quit
@@ -34,6 +35,9 @@ bool Displayer::dispatchEvent(const SDL_Event& event, std::atomic<bool>* quit) {
         newPicturePending = false;
         return true;
     }
+    if (features != nullptr && features->handleEvent(event)) {
+        return true;
+    }
     if (event.type == SDL_WINDOWEVENT) {
         return needsRedraw(event.window);
     }
@@ -56,17 +60,23 @@ void Displayer::renderPass() {
     const bool firstShowing = shown != presentedConversions;
     presentedConversions = shown;
     SDL_Texture* texture = textureSlots[currentTextureIndex];
+    if (features != nullptr) {
+        texture = features->pictureToShow(texture);
+    }
     SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
     if (texture != nullptr) {
         SDL_GetTextureBlendMode(texture, &blend);
     }
     // An opaque texture stretched over the whole window sets every pixel the clear would: a
     // clear under it costs a full-window fill per pass for nothing.
-    if (blend != SDL_BLENDMODE_NONE) {
+    if (blend != SDL_BLENDMODE_NONE || (features != nullptr && !features->fillsWindow())) {
         SDL_RenderClear(renderer);
     }
     if (texture != nullptr) {
-        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        SDL_RenderCopy(renderer, texture, nullptr, features != nullptr ? features->pictureRect(renderer, texture) : nullptr);
+    }
+    if (features != nullptr) {
+        features->drawOverlay(renderer);
     }
     SDL_RenderPresent(renderer);
     probePresented(shown, firstShowing);

@@ -3,6 +3,7 @@
 #include <termios.h>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -13,6 +14,7 @@
 #include "link/Packet.h"
 #include "link/SaveFailures.h"
 #include "link/StopSignal.h"
+#include "link/linkState.h"
 #include "link/UniqueFd.h"
 #include "link/trailer.h"
 
@@ -71,6 +73,8 @@ public:
     void setTrailerQuietMs(int milliseconds) { trailerQuietMs = milliseconds; }
     void setOpenRetryPause(long nanoseconds) { openRetryPause = nanoseconds; }
 
+    // What the link is doing, for the window's overlay on the main thread.
+    const std::atomic<LinkState>* linkStateForOverlay() const { return &linkState; }
     // The stop signal given, or nullptr.
     const StopSignal* givenStopSignal() const { return stopSignal; }
     // openStream refused the path: it opens as no terminal.
@@ -118,6 +122,9 @@ private:
     bool notSerialLine = false;
     // The pause between open attempts; tests that unplug the head thousands of times shorten it.
     long openRetryPause = openRetryNanoseconds;
+    // What the link is doing. Written by the thread that opens and reads the device, read by
+    // the window's overlay on the main thread; atomic.
+    std::atomic<LinkState> linkState{LinkState::waitingForDevice};
     // True when this frame's own trailer gave the distance; false when the previous value was
     // held (no record accepted before the window ended, the head went away right after the end
     // marker, or the stream is simulated). Set by every getDistance on the receiving thread and
@@ -139,6 +146,8 @@ private:
     // of frame assembly are served by simulateRead (whole 64-byte packets) instead of the
     // device, and getDistance reads no trailer, since the simulated stream carries none.
     bool simulatedStream = false;
+    // Frames saved in this run, for the window's overlay. Receiving thread only.
+    int framesSaved = 0;
     // The folder frames are saved into, opened by main before the worker starts; empty for the
     // working directory. Only the receiving thread uses it after that.
     UniqueFd imageFolder;

@@ -79,6 +79,7 @@ int Receiver::fillBuffer(bool saveImages) {
     }
     // A frame that could not be saved is still shown: only its file failed.
     std::string savedFile = saveImages && !trailerLost ? saveFrame(frame) : std::string();
+    framesSaved += savedFile.empty() ? 0 : 1;
     publishFrame(frame);
     if (frameLog != nullptr) frameLog->frameReceived(distance, distanceFresh, savedFile);
     return 1;

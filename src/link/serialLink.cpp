@@ -39,6 +39,7 @@ void Receiver::openUntilReady(bool refuseNonTerminal) {
             return;
         }
     }
+    linkState = LinkState::streaming;
     std::cout << "successfully opened stream" << std::dec << fd << std::endl;
 }
 
@@ -137,6 +138,7 @@ Receiver::ReadResult Receiver::readStreamPacket(Packet& packet, std::size_t& len
 }
 
 void Receiver::reopenStream() {
+    linkState = LinkState::lostAndReopening;
     restoreLine();
     // Forget the number at once: it may be given to another file before the next open.
     ::close(fd);

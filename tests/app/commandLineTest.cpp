@@ -92,13 +92,16 @@ TEST(CommandLine, HelpListsEveryRowOfTheTables) {
     std::string help = helpText(optionRows(), keyRows());
     EXPECT_TRUE(help.starts_with(usage + "\n")) << help;
     for (const char* lead : {"\n  -p PATH  ", "\n  -r  ", "\n  -s  ", "\n      --output-dir DIR  ", "\n      --csv FILE  ",
-                             "\n      --summary  ", "\n  -h, --help  ", "\n      --version  "}) {
+                             "\n      --summary  ", "\n      --osd  ", "\n      --keep-aspect  ", "\n      --fullscreen  ",
+                             "\n      --resizable  ", "\n  -h, --help  ", "\n      --version  ", "\nKeys in the window:\n  Space  ",
+                             "\n  S  ", "\n  F11  "}) {
         EXPECT_NE(help.find(lead), std::string::npos) << lead;
     }
     EXPECT_NE(help.find("\nOptions:\n"), std::string::npos);
     EXPECT_NE(help.find("\nExit status:\n"), std::string::npos);
     EXPECT_NE(help.find("\nFiles:\n"), std::string::npos);
-    EXPECT_EQ(help.find("Keys in the window"), std::string::npos) << "no section while there are no keys";
+    EXPECT_EQ(helpText(optionRows(), {}).find("Keys in the window"), std::string::npos)
+        << "no section without keys";
 
     const std::string twoLongWords = std::string(30, 'w') + " " + std::string(60, 'v');
     std::vector<OptionRow> options = {
