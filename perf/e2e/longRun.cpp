@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     if (!openDummyDisplay(display)) return 1;
     Receiver* receiver = new Receiver(&display);
     StopSignal stop;
-    receiver->stopSignal = &stop;
+    receiver->setStopSignal(&stop);
     receiver->openStream(slave.c_str());
     receiver->initSerial();
     receiver->initTextures();

@@ -27,14 +27,14 @@ void BM_RenderPassWithFeatures(benchmark::State& state) {
     std::vector<unsigned char> frame = frameOfSize(1);
     int distance = 0;
     for (int i = 0; i < 300; ++i) {  // 10 s at 30 frames per second fill the chart
-        shown.handedOver = {200 + distance++ % 50, 0};
+        shown.setHandedOver({200 + distance++ % 50, 0});
         shown.vectorToTexture(&frame, false);
     }
     for (auto _ : state) {
         shown.renderPass();
     }
     features.stop();
-    shown.features = nullptr;
+    shown.setFeatures(nullptr);
     state.SetLabel(osd ? "640x480, --osd" : "640x480, no overlay");
 }
 BENCHMARK(BM_RenderPassWithFeatures)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -56,7 +56,7 @@ void BM_OverlayDraw(benchmark::State& state) {
     }
     std::vector<unsigned char> frame = frameOfSize(0);
     for (int i = 0; i < 300; ++i) {
-        shown.handedOver = {200 + i % 50, 0};
+        shown.setHandedOver({200 + i % 50, 0});
         shown.vectorToTexture(&frame, false);
     }
     const bool newFrames = state.range(0) != 0;
@@ -71,7 +71,7 @@ void BM_OverlayDraw(benchmark::State& state) {
         SDL_RenderFlush(shown.renderer);
     }
     features.stop();
-    shown.features = nullptr;
+    shown.setFeatures(nullptr);
 }
 BENCHMARK(BM_OverlayDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

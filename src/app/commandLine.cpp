@@ -1,50 +1,11 @@
 #include "app/commandLine.h"
 
-#include <getopt.h>
-
 #include <iostream>
 
 #include "app/optionTable.h"
+#include "cli/optionReader.h"
 
 namespace {
-// What getopt_long returns for an option with a long name only: past every character.
-constexpr int longOnlyBase = 256;
-
-int optionCode(const OptionRow& row, std::size_t index) {
-    return row.shortName != '\0' ? static_cast<unsigned char>(row.shortName)
-                                 : longOnlyBase + static_cast<int>(index);
-}
-
-// getopt_long's short option string and long option array, from the option table.
-struct GetoptTables {
-    std::string shortOptions;
-    std::vector<option> longOptions;
-};
-
-GetoptTables getoptTables(const std::vector<OptionRow>& rows) {
-    GetoptTables tables;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const OptionRow& row = rows[i];
-        int hasValue = row.valueName != nullptr ? required_argument : no_argument;
-        if (row.shortName != '\0') {
-            tables.shortOptions += row.shortName;
-            if (hasValue == required_argument) tables.shortOptions += ':';
-        }
-        if (row.longName != nullptr) {
-            tables.longOptions.push_back({row.longName, hasValue, nullptr, optionCode(row, i)});
-        }
-    }
-    tables.longOptions.push_back({nullptr, 0, nullptr, 0});
-    return tables;
-}
-
-const OptionRow* rowOf(const std::vector<OptionRow>& rows, int code) {
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (optionCode(rows[i], i) == code) return &rows[i];
-    }
-    return nullptr;
-}
-
 CommandLine usageError() {
     std::cerr << usageLines() << std::flush;
     return {std::nullopt, 1};
@@ -57,28 +18,27 @@ std::string optionName(const OptionRow& row) {
 
 CommandLine parseCommandLine(int argc, char** argv) {
     const std::vector<OptionRow>& rows = optionRows();
-    GetoptTables tables = getoptTables(rows);
     Settings settings;
-    int code;
-    while ((code = getopt_long(argc, argv, tables.shortOptions.c_str(), tables.longOptions.data(), nullptr)) != -1) {
-        const OptionRow* row = rowOf(rows, code);
-        if (row == nullptr) {  // getopt has already said what was wrong
-            return usageError();
-        }
-        std::string problem = row->apply(settings, optarg);
+    std::optional<CommandLine> ended;  // what an option ended the reading with
+    auto take = [&](std::size_t index, const char* value) {
+        const OptionRow& row = rows[index];
+        std::string problem = row.apply(settings, value);
         if (!problem.empty()) {
-            std::cerr << argv[0] << ": option '" << optionName(*row) << "' " << problem << std::endl;
-            return usageError();
-        }
-        if (row->reply == OptionReply::help) {
+            std::cerr << argv[0] << ": option '" << optionName(row) << "' " << problem << std::endl;
+            ended = usageError();
+        } else if (row.reply == OptionReply::help) {
             std::cout << helpText(rows, keyRows()) << std::flush;
-            return {std::nullopt, 0};
-        }
-        if (row->reply == OptionReply::version) {
+            ended = CommandLine{std::nullopt, 0};
+        } else if (row.reply == OptionReply::version) {
             std::cout << versionText() << std::flush;
-            return {std::nullopt, 0};
+            ended = CommandLine{std::nullopt, 0};
         }
-    }
+        return !ended;
+    };
+    // getopt says itself what was wrong with an option; other arguments are left alone.
+    CliOutcome outcome = readOptions(argc, argv, cliOptions(rows), {true, false}, take);
+    if (ended) return *ended;
+    if (outcome.fault != CliFault::none) return usageError();
     if (!settings.portGiven) {
         std::cerr << "Serial port not specified" << std::endl;
         return {std::nullopt, 1};

@@ -34,14 +34,14 @@ int main(int argc, char** argv) {
     // The one Receiver lives for the whole run and is never destroyed.
     static Receiver* receiver = new Receiver(&displayer);
     recording->handTo(*receiver);
-    receiver->stopSignal = &stop;
+    receiver->setStopSignal(&stop);
 
     // Snapshots go where -s saves: the output folder, else the working directory.
     SnapshotWriter snapshots(settings->outputDir);
     WindowFeatures features(
         {settings->osd, settings->keepAspect, settings->fullscreen, settings->resizable},
         [&](std::vector<unsigned char> bytes, int distance) { snapshots.save(std::move(bytes), distance); },
-        &receiver->linkState);
+        receiver->linkStateForOverlay());
     bool window = openWindow(displayer);
     if (window) {
         features.start(displayer);
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     }
     receiver->openStream(settings->serialPort.c_str());
     // A file, a FIFO or /dev/zero would be read for ever as if a head sent it.
-    if (receiver->notSerialLine) {
+    if (receiver->pathIsNotSerialLine()) {
         stopWatchingWindow(stop);
         return 1;
     }

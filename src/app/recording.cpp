@@ -31,13 +31,13 @@ std::optional<Recording> startRecording(const Settings& settings) {
 }
 
 void Recording::handTo(Receiver& receiver) {
-    receiver.imageFolder = std::move(imageFolder);
+    receiver.setImageFolder(std::move(imageFolder));
     receiver.imageCount = firstImage;
-    receiver.frameLog = frameLog ? &*frameLog : nullptr;
+    receiver.setFrameLog(frameLog ? &*frameLog : nullptr);
 }
 
 void endRecording(const Settings& settings, const Recording& recording, Receiver& receiver) {
-    receiver.saveFailures.end();
+    receiver.endSaveFailures();
     if (settings.summary && recording.frameLog) {
         std::cerr << summaryText(recording.frameLog->tally()) << std::flush;
     }

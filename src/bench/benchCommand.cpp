@@ -1,43 +1,70 @@
 #include "bench/benchCommand.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <limits>
+#include <vector>
+
+#include "cli/numbers.h"
+#include "cli/optionReader.h"
 
 namespace {
+// One option of the bench: getopt reads it for the subcommands whose letters name it, and
+// --help lists it. -h, --help and --version count only in the subcommand's place.
+struct BenchOption {
+    char shortName;
+    const char* longName;
+    const char* valueName;
+    const char* text;  // for --help; breaks its own lines
+};
+
 struct ModeName {
     const char* name;
     BenchMode mode;
-    const char* options;  // for getopt
+    const char* options;  // the letters of the options it takes
 };
 
 constexpr ModeName modes[] = {
-    {"monitor", BenchMode::monitor, "p:"},
+    {"monitor", BenchMode::monitor, "p"},
     {"flip", BenchMode::flip, ""},
     {"simulate", BenchMode::simulate, "rs"},
-    {"capture", BenchMode::capture, "p:o:n:"},
+    {"capture", BenchMode::capture, "pon"},
 };
+
+const std::vector<BenchOption>& benchOptions() {
+    static const std::vector<BenchOption> options = {
+        {'p', nullptr, "PATH", "the head's serial device (monitor, capture)"},
+        {'o', nullptr, "FILE", "the file the capture is written to (capture)"},
+        {'n', nullptr, "FRAMES",
+         "end by itself where the frame after the last one wanted begins,\n"
+         "so the last frame keeps its whole distance trailer (capture)"},
+        {'r', nullptr, nullptr, "print every frame shown as a line of hex bytes (simulate)"},
+        {'s', nullptr, nullptr,
+         "save every frame received after the first as N_0_mm.jpg in the\n"
+         "working directory (simulate)"},
+        {'h', "help", nullptr, "this text"},
+        {'\0', "version", nullptr, "the program's name and version"},
+    };
+    return options;
+}
+
+std::vector<BenchOption> optionsOf(const ModeName& mode) {
+    std::vector<BenchOption> chosen;
+    for (const BenchOption& option : benchOptions()) {
+        bool taken = option.longName == nullptr && std::strchr(mode.options, option.shortName) != nullptr;
+        if (taken) chosen.push_back(option);
+    }
+    return chosen;
+}
 
 std::optional<BenchCommand> fail(const std::string& subcommand, const std::string& reason) {
     std::cerr << "bench " << subcommand << ": " << reason << "\n" << benchUsage() << std::endl;
     return std::nullopt;
 }
 
-std::optional<long> positiveNumber(const char* text) {
-    char* end = nullptr;
-    errno = 0;
-    long value = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || value < 1) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 // Applies one option that getopt accepted for the mode; false (with the reason) when its
 // value is wrong.
-bool takeOption(BenchCommand& command, int option, const char* value, std::string& reason) {
+bool takeOption(BenchCommand& command, char option, const char* value, std::string& reason) {
     switch (option) {
     case 'p':
         command.devicePath = value;
@@ -46,7 +73,7 @@ bool takeOption(BenchCommand& command, int option, const char* value, std::strin
         command.outputPath = value;
         return true;
     case 'n':
-        command.frameLimit = positiveNumber(value);
+        command.frameLimit = wholeNumber(value, 1, std::numeric_limits<long>::max());
         reason = std::string("-n needs a number of frames of at least 1, not '") + value + "'";
         return command.frameLimit.has_value();
     case 'r':
@@ -69,6 +96,20 @@ std::string missingOption(const BenchCommand& command) {
     return {};
 }
 }  // namespace
+
+std::string benchOptionHelp() {
+    constexpr std::size_t textColumn = 21;
+    std::string help;
+    for (const BenchOption& option : benchOptions()) {
+        std::string lead = "  ";
+        if (option.shortName != '\0') lead += std::string("-") + option.shortName;
+        if (option.shortName != '\0' && option.longName != nullptr) lead += ", ";
+        if (option.longName != nullptr) lead += std::string("--") + option.longName;
+        if (option.valueName != nullptr) lead += std::string(" ") + option.valueName;
+        help += helpEntry(lead, option.text, textColumn);
+    }
+    return help;
+}
 
 std::string benchUsage() {
     return "Usage: bench monitor -p PATH | bench flip | bench simulate [-r] [-s]"
@@ -96,24 +137,15 @@ std::optional<BenchCommand> parseBenchCommand(int argc, char** argv) {
         return std::nullopt;
     }
     command.mode = chosen->mode;
-    // getopt sees the subcommand as the program name; 0 makes it start over on every call.
-    optind = 0;
-    opterr = 0;
-    int option;
-    std::string optionString = std::string("+") + chosen->options;
-    while ((option = getopt(argc - 1, argv + 1, optionString.c_str())) != -1) {
-        if (option == '?') {
-            bool needsValue = optopt != 0 && std::strchr(chosen->options, optopt) != nullptr;
-            return fail(chosen->name, needsValue ? std::string("-") + char(optopt) + " needs a value"
-                                                 : std::string("unknown option -") + char(optopt));
-        }
-        std::string reason;
-        if (!takeOption(command, option, optarg, reason)) {
-            return fail(chosen->name, reason);
-        }
-    }
-    if (optind < argc - 1) {
-        return fail(chosen->name, std::string("unexpected argument '") + argv[optind + 1] + "'");
+    std::vector<BenchOption> options = optionsOf(*chosen);
+    std::string reason;
+    auto take = [&](std::size_t row, const char* value) {
+        return takeOption(command, options[row].shortName, value, reason);
+    };
+    // getopt sees the subcommand as the program name.
+    CliOutcome outcome = readOptions(argc - 1, argv + 1, cliOptions(options), {}, take);
+    if (outcome.fault != CliFault::none) {
+        return fail(chosen->name, outcome.fault == CliFault::refused ? reason : faultText(outcome));
     }
     if (std::string missing = missingOption(command); !missing.empty()) {
         return fail(chosen->name, missing);

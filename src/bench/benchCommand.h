@@ -17,6 +17,8 @@ struct BenchCommand {
 };
 
 std::string benchUsage();
+// The options part of --help, from the option table.
+std::string benchOptionHelp();
 std::string benchHelp();
 // The installed program's name and the project's version, for --version.
 std::string benchVersion();

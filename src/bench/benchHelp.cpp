@@ -24,16 +24,8 @@ std::string benchHelp() {
         "                     bytes, F frames written to FILE\"; a capture replays with the\n"
         "                     simulated head's --capture\n"
         "\n"
-        "Options:\n"
-        "  -p PATH            the head's serial device (monitor, capture)\n"
-        "  -o FILE            the file the capture is written to (capture)\n"
-        "  -n FRAMES          end by itself where the frame after the last one wanted begins,\n"
-        "                     so the last frame keeps its whole distance trailer (capture)\n"
-        "  -r                 print every frame shown as a line of hex bytes (simulate)\n"
-        "  -s                 save every frame received after the first as N_0_mm.jpg in the\n"
-        "                     working directory (simulate)\n"
-        "  -h, --help         this text\n"
-        "  --version          the program's name and version\n"
+        "Options:\n" +
+        benchOptionHelp() +
         "\n"
         "Ctrl-C (SIGINT) or SIGTERM ends every set-up with status 0; flip and simulate also end\n"
         "when their window is closed, and simulate runs without a window where there is no\n"

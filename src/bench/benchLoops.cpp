@@ -17,7 +17,7 @@ void readLoop(Receiver** receiver, char* path) {
     Receiver& link = **receiver;
     link.openStream(path);
     // A path that is no serial line was refused: there is nothing to monitor.
-    if (link.notSerialLine) {
+    if (link.pathIsNotSerialLine()) {
         return;
     }
     // Only a stop while the device was missing leaves no descriptor to configure.
@@ -25,11 +25,11 @@ void readLoop(Receiver** receiver, char* path) {
         link.initSerial();
     }
     Packet packet{};
-    while (!link.stopSignal->requested()) {
+    while (!link.givenStopSignal()->requested()) {
         // readCdcData is a plain blocking read, and a silent head would keep Ctrl-C waiting in
         // it for ever. So the monitor waits for the device and the stop together before each
         // read: a stop ends it at once and never shows up as "Error in read".
-        if (!waitForInput(link.fd, link.stopSignal)) {
+        if (!waitForInput(link.fd, link.givenStopSignal())) {
             break;
         }
         link.readCdcData(&packet);

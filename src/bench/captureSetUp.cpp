@@ -21,12 +21,12 @@ int runCapture(const BenchCommand& command) {
     static Receiver* receiver = new Receiver(nullptr);
     StopSignal stop;
     stop.takeSignals();
-    receiver->stopSignal = &stop;
+    receiver->setStopSignal(&stop);
 
     // The device is opened and configured as the viewer does it, so the bytes are the ones
     // the viewer would read.
     receiver->openStream(command.devicePath.c_str());
-    if (receiver->notSerialLine) {
+    if (receiver->pathIsNotSerialLine()) {
         return 1;  // the reason is printed; a file is no head to capture from
     }
     CaptureResult result;

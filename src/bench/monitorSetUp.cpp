@@ -12,8 +12,8 @@ int runMonitor(const BenchCommand& command) {
     // Ctrl-C wakes the monitor's wait for the next packet (or for the device to appear);
     // readLoop then closes the device and returns.
     stop.takeSignals();
-    receiver->stopSignal = &stop;
+    receiver->setStopSignal(&stop);
     std::string path = command.devicePath;
     readLoop(&receiver, path.data());
-    return receiver->notSerialLine ? 1 : 0;
+    return receiver->pathIsNotSerialLine() ? 1 : 0;
 }

@@ -33,8 +33,8 @@ int runSimulate(const BenchCommand& command) {
     // As in main: one Receiver for the whole run, never destroyed. It opens no device: every
     // stream read is a simulated one, and the simulated frames carry no distance trailer.
     static Receiver* receiver = new Receiver(&displayer);
-    receiver->stopSignal = &stop;
-    receiver->simulatedStream = true;
+    receiver->setStopSignal(&stop);
+    receiver->setSimulatedStream(true);
 
     bool window = openWindow(displayer);
 

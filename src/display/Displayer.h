@@ -86,6 +86,19 @@ public:
     int currentTextureIndex = 0;
     // Guards textureSlots, currentTextureIndex and every use of renderer.
     std::mutex textureMutex;
+
+    // Conversions made so far, the start-up picture's included.
+    unsigned conversions() const { return conversionsMade.load(); }
+    // The SDL event type that tells the render loop a new slot is current; 0 before createWindow.
+    Uint32 newPictureEventType() const { return newPictureEvent; }
+    // What the receiver knew of the frame it hands over next; see handedOver.
+    void setHandedOver(FrameFacts facts) { handedOver = facts; }
+    // The live window's features, or nullptr; see features.
+    void setFeatures(WindowFeatures* windowFeatures) { features = windowFeatures; }
+
+private:
+    void announceNewPicture();
+
     // Conversions made so far. Advanced by textureFromSurface under textureMutex, read by the
     // render loop under the lock; atomic, so that the latency probe may read it outside.
     std::atomic<unsigned> conversionsMade{0};
@@ -105,9 +118,6 @@ public:
     // most tests). Set by WindowFeatures::start on the main thread before any conversion,
     // never changed after.
     WindowFeatures* features = nullptr;
-
-private:
-    void announceNewPicture();
 
     // Conversions shown by the last pass, for the latency probe. Render loop only.
     unsigned presentedConversions = 0;

@@ -1,18 +1,10 @@
 #include "headsim/optionValues.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
-std::optional<long> wholeNumber(const std::string& text, long lowest, long highest) {
-    long value = 0;
-    const char* end = text.data() + text.size();
-    auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
-    if (value < lowest || value > highest) return std::nullopt;
-    return value;
-}
+#include "cli/numbers.h"
 
 std::optional<double> seconds(const std::string& text, double highest) {
     if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) {

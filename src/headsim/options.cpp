@@ -3,14 +3,22 @@
 #include <functional>
 #include <set>
 
+#include "cli/numbers.h"
+#include "cli/optionReader.h"
 #include "headsim/optionValues.h"
 
 namespace {
 // Sets one field from the option's value; gives what was expected when the value is bad.
 using Setter = std::function<std::string(HeadOptions&, const std::string&)>;
 
+// One option: getopt_long reads it by shortName, longName and valueName, and --help lists it,
+// in the table's order, under the section that begins at its row.
 struct OptionSpec {
-    const char* name;
+    const char* section;  // the heading before this row, or nullptr
+    char shortName;
+    const char* longName;
+    const char* valueName;  // nullptr for --help and --version, which take none
+    const char* text;       // for --help; breaks its own lines
     Setter set;
 };
 
@@ -37,34 +45,68 @@ Setter text(std::string HeadOptions::*field) {
 
 const std::vector<OptionSpec>& optionSpecs() {
     static const std::vector<OptionSpec> specs = {
-        {"link", text(&HeadOptions::link)},
-        {"device", text(&HeadOptions::device)},
-        {"frames", text(&HeadOptions::framesDir)},
-        {"capture", text(&HeadOptions::capture)},
-        {"fps", number(&HeadOptions::fps, 0, 1000)},
-        {"distance", number(&HeadOptions::distance, 0, 65535)},
-        {"records", number(&HeadOptions::records, 0, 100000)},
-        {"count", number(&HeadOptions::count, 0, 1000000000)},
-        {"ramp", [](HeadOptions& options, const std::string& value) -> std::string {
+        {"Where:", '\0', "link", "PATH",
+         "also make PATH a symlink to the new pseudo-terminal (replaced\n"
+         "atomically, removed at exit), so the viewer's path stays the same;\n"
+         "once headsim ends, its /dev/pts number goes to the next\n"
+         "pseudo-terminal opened on the machine, the link goes with it",
+         text(&HeadOptions::link)},
+        {nullptr, '\0', "device", "PATH",
+         "write to this existing line (a serial port, one end of a socat\n"
+         "pair) instead of a new pseudo-terminal; no wait for a reader",
+         text(&HeadOptions::device)},
+        {"What:", '\0', "frames", "DIR",
+         "every *.jpg and *.jpeg in DIR, by name, cycled\n"
+         "(default: the two built-in test frames, alternating)",
+         text(&HeadOptions::framesDir)},
+        {nullptr, '\0', "capture", "FILE",
+         "replay a raw capture of a head's stream once, byte for byte,\n"
+         "adding nothing, as fast as the reader takes it",
+         text(&HeadOptions::capture)},
+        {nullptr, '\0', "distance", "MM", "the distance in every trailer, 0 to 65535 (default 250)",
+         number(&HeadOptions::distance, 0, 65535)},
+        {nullptr, '\0', "ramp", "F:T:S",
+         "distances from F towards T in steps of S, starting again at F\n"
+         "once the next one would pass T",
+         [](HeadOptions& options, const std::string& value) -> std::string {
              options.ramp = ramp(value);
              return options.ramp ? "" : "expected FROM:TO:STEP, millimetres 0 to 65535, STEP at least 1";
          }},
-        {"chunk", number(&HeadOptions::chunk, 1, 65536)},
-        {"linger", [](HeadOptions& options, const std::string& value) -> std::string {
+        {nullptr, '\0', "records", "N",
+         "distance records after each frame (default 20, 80 bytes). The\n"
+         "viewer takes the distance from the first 12 bytes behind the\n"
+         "end marker, and a record only when another one follows it, so\n"
+         "2 records (8 bytes) is the least that carries a distance; with\n"
+         "1 or 0 the viewer keeps the distance it had. More records\n"
+         "change nothing, and the next frame may follow at once",
+         number(&HeadOptions::records, 0, 100000)},
+        {"How:", '\0', "fps", "N",
+         "frames per second, 0 as fast as the line takes them (default 30,\n"
+         "the camera's rate)",
+         number(&HeadOptions::fps, 0, 1000)},
+        {nullptr, '\0', "chunk", "BYTES",
+         "bytes per write, 1 to 65536 (default 64, one full-speed USB packet).\n"
+         "Any size gives the same frames and distances; the viewer ends a\n"
+         "frame's trailer when the line stays quiet for 20 ms, so a head\n"
+         "that pauses inside its trailer has the frame keep the last distance",
+         number(&HeadOptions::chunk, 1, 65536)},
+        {nullptr, '\0', "count", "N",
+         "stop after N frames, 0 never (default 0); the last bytes are left\n"
+         "to the reader before the line is closed",
+         number(&HeadOptions::count, 0, 1000000000)},
+        {nullptr, '\0', "linger", "SECONDS",
+         "keep the line open this long after the reader took the last\n"
+         "bytes (default 1), so the hang-up does not cut the last frame off",
+         [](HeadOptions& options, const std::string& value) -> std::string {
              auto parsed = seconds(value, 60);
              if (!parsed) return "expected seconds from 0 to 60";
              options.lingerSeconds = *parsed;
              return {};
          }},
+        {nullptr, 'h', "help", nullptr, "this text", nullptr},
+        {nullptr, '\0', "version", nullptr, "the program's name and version", nullptr},
     };
     return specs;
-}
-
-const OptionSpec* findSpec(const std::string& name) {
-    for (const OptionSpec& spec : optionSpecs()) {
-        if (name == spec.name) return &spec;
-    }
-    return nullptr;
 }
 
 // Options that cannot go together; the first pair found is named.
@@ -87,40 +129,49 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     ParsedOptions result;
     HeadOptions options;
     std::set<std::string> given;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            result.help = true;
-            return result;
+    // getopt_long takes a program name first and may not change the arguments it is given.
+    std::vector<std::string> words{"headsim"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const std::vector<OptionSpec>& specs = optionSpecs();
+    auto take = [&](std::size_t index, const char* value) {
+        const OptionSpec& spec = specs[index];
+        std::string name = spec.longName;
+        if (name == "help" || name == "version") {
+            (name == "help" ? result.help : result.version) = true;
+            return false;
         }
-        if (arg == "--version") {
-            result.version = true;
-            return result;
-        }
-        if (arg.rfind("--", 0) != 0) {
-            result.error = "unexpected argument '" + arg + "'";
-            return result;
-        }
-        std::size_t equals = arg.find('=');
-        std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-        const OptionSpec* spec = findSpec(name);
-        if (!spec) {
-            result.error = "unknown option --" + name;
-            return result;
-        }
-        if (equals == std::string::npos && i + 1 >= args.size()) {
-            result.error = "--" + name + " needs a value";
-            return result;
-        }
-        std::string value = equals == std::string::npos ? args[++i] : arg.substr(equals + 1);
-        std::string error = spec->set(options, value);
+        std::string error = spec.set(options, value);
         if (!error.empty()) {
             result.error = "--" + name + " '" + value + "': " + error;
-            return result;
+            return false;
         }
         given.insert(name);
+        return true;
+    };
+    CliOutcome outcome = readOptions(static_cast<int>(words.size()), argv.data(), cliOptions(specs), {}, take);
+    if (outcome.fault == CliFault::refused) return result;
+    // Headsim's options all have long names: any other argument is unexpected, "-p" included.
+    if (outcome.fault == CliFault::unknownOption && outcome.argument.rfind("--", 0) != 0) {
+        outcome.fault = CliFault::unexpectedArgument;
     }
-    result.error = conflict(given);
+    result.error = faultText(outcome);
+    if (result.error.empty()) result.error = conflict(given);
     if (result.error.empty()) result.options = options;
     return result;
+}
+
+std::string optionHelp() {
+    // The text starts where the longest lead, "  --linger SECONDS", leaves room for it.
+    constexpr std::size_t textColumn = 21;
+    std::string help;
+    for (const OptionSpec& spec : optionSpecs()) {
+        if (spec.section != nullptr) help += std::string(spec.section) + "\n";
+        std::string lead = std::string("  --") + spec.longName;
+        if (spec.valueName != nullptr) lead += std::string(" ") + spec.valueName;
+        help += helpEntry(lead, spec.text, textColumn);
+    }
+    return help;
 }

@@ -40,6 +40,8 @@ struct ParsedOptions {
 ParsedOptions parseOptions(const std::vector<std::string>& args);
 
 std::string usageLine();
+// The options part of --help, from the option table.
+std::string optionHelp();
 std::string helpText();
 // The installed program's name and the project's version, for --version.
 std::string headsimVersion();

@@ -33,6 +33,6 @@ void Receiver::bufferToDisplay(bool printRaw) {
     }
     // The slot needs no lock: only this thread writes it, and the publication that filled it
     // has finished.
-    displayer->handedOver = {distance, framesSaved};
+    displayer->setHandedOver({distance, framesSaved});
     displayer->vectorToTexture(&frameSlots[slot], printRaw);
 }

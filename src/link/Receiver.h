@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/FrameAssembler.h"
@@ -62,21 +63,33 @@ public:
     int findSequence(Packet* packet, unsigned char first, unsigned char second);
     int simulateRead(Packet* packet);
 
+    // Settings, given before the device is opened and frames are received, never changed
+    // after. See the fields below for what each does.
+    void setStopSignal(const StopSignal* stop) { stopSignal = stop; }
+    void setFrameLog(FrameLog* log) { frameLog = log; }
+    void setImageFolder(UniqueFd folder) { imageFolder = std::move(folder); }
+    void setSimulatedStream(bool simulated) { simulatedStream = simulated; }
+    void setTrailerQuietMs(int milliseconds) { trailerQuietMs = milliseconds; }
+    void setOpenRetryPause(long nanoseconds) { openRetryPause = nanoseconds; }
+
+    // What the link is doing, for the window's overlay on the main thread.
+    const std::atomic<LinkState>* linkStateForOverlay() const { return &linkState; }
+    // The stop signal given, or nullptr.
+    const StopSignal* givenStopSignal() const { return stopSignal; }
+    // openStream refused the path: it opens as no terminal.
+    bool pathIsNotSerialLine() const { return notSerialLine; }
+    // The last getDistance took the distance from this frame's own trailer.
+    bool distanceIsFresh() const { return distanceFresh; }
+    // The run ends: saving failures still repeating are told with their count. After the
+    // receiving thread has ended.
+    void endSaveFailures() { saveFailures.end(); }
+
     // Descriptor of the serial device: -1 until the first open attempt, then the result of the
     // last attempt. Written on the main thread at start-up and, when the head has gone away and
     // is reopened, by the thread that assembles frames; never by two threads at once.
     int fd = -1;
     // Line settings of the device, read and applied by initSerial.
     termios tty{};
-    // The settings initSerial read before changing them, restored when the device is closed;
-    // ttySaved while they are still to be restored.
-    termios savedTty{};
-    bool ttySaved = false;
-    // Set by openStream when the path given opens as no terminal (a file, a FIFO, /dev/zero):
-    // nothing was opened and start-up ends there.
-    bool notSerialLine = false;
-    // The pause between open attempts; tests that unplug the head thousands of times shorten it.
-    long openRetryPause = openRetryNanoseconds;
     // Slot of the newest published frame. Written by the publication, read by the hand-over to
     // the display, both under frameMutex.
     int currentFrameIndex = 0;
@@ -90,6 +103,24 @@ public:
     Displayer* displayer;
     // Last distance read, in millimetres.
     int distance = 0;
+    // 1 when the last bytes searched ended with 0xFF and completed no marker.
+    int markerPending = 0;
+    // Position in the simulated stream of the next byte simulateRead serves; 0 to 1023.
+    int simulatedPosition = 0;
+    // Number of the next saved image. main sets it past the numbers already in the folder
+    // before the worker starts; a name found taken anyway is skipped.
+    int imageCount = 0;
+
+private:
+    // The settings initSerial read before changing them, restored when the device is closed;
+    // ttySaved while they are still to be restored.
+    termios savedTty{};
+    bool ttySaved = false;
+    // Set by openStream when the path given opens as no terminal (a file, a FIFO, /dev/zero):
+    // nothing was opened and start-up ends there.
+    bool notSerialLine = false;
+    // The pause between open attempts; tests that unplug the head thousands of times shorten it.
+    long openRetryPause = openRetryNanoseconds;
     // What the link is doing. Written by the thread that opens and reads the device, read by
     // the window's overlay on the main thread; atomic.
     std::atomic<LinkState> linkState{LinkState::waitingForDevice};
@@ -110,17 +141,10 @@ public:
     // shown and logged, but not saved: its file name would carry another frame's distance.
     // Written by getDistance, read by fillBuffer, both on the receiving thread.
     bool trailerLost = false;
-    // 1 when the last bytes searched ended with 0xFF and completed no marker.
-    int markerPending = 0;
-    // Position in the simulated stream of the next byte simulateRead serves; 0 to 1023.
-    int simulatedPosition = 0;
     // Set by a bench set-up before frames are received, never changed after: the stream reads
     // of frame assembly are served by simulateRead (whole 64-byte packets) instead of the
     // device, and getDistance reads no trailer, since the simulated stream carries none.
     bool simulatedStream = false;
-    // Number of the next saved image. main sets it past the numbers already in the folder
-    // before the worker starts; a name found taken anyway is skipped.
-    int imageCount = 0;
     // Frames saved in this run, for the window's overlay. Receiving thread only.
     int framesSaved = 0;
     // The folder frames are saved into, opened by main before the worker starts; empty for the
@@ -141,7 +165,6 @@ public:
     // the receiving thread waits; the StopSignal itself is safe for that.
     const StopSignal* stopSignal = nullptr;
 
-private:
     enum class ReadResult { data, failed, deviceLost, stopped };
 
     bool waitForDevice();

@@ -120,7 +120,7 @@ TEST(SimulateRead, ServesT1AZeroByteAndT2InSixteenPacketCycles) {
 TEST(SimulatedStream, FrameAssemblyCutsOutT1AndT2WholeWithoutATrailer) {
     CapturedStream out(std::cout);
     Receiver receiver(nullptr);
-    receiver.simulatedStream = true;
+    receiver.setSimulatedStream(true);
     const std::vector<unsigned char>* expected[] = {&t1, &t2, &t1, &t2, &t1};
     for (const auto* frame : expected) {
         EXPECT_EQ(receiver.fillBuffer(false), 1);

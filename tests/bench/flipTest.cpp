@@ -29,10 +29,10 @@ bool nothingBefore = false, t2First = false;
 // Called by SDL_PushEvent on the flipper's thread, which waits here: its first conversion has
 // just made a slot current and announces it.
 int firstConversion(void*, SDL_Event* event) {
-    if (event->type != watched->newPictureEvent || sawFirst) return 0;
+    if (event->type != watched->newPictureEventType() || sawFirst) return 0;
     std::lock_guard<std::mutex> lock(watched->textureMutex);
     int current = watched->currentTextureIndex;
-    nothingBefore = watched->conversionsMade == 1;
+    nothingBefore = watched->conversions() == 1;
     for (int slot = 0; slot < 3; ++slot) {
         nothingBefore = nothingBefore && (slot == current) == (watched->textureSlots[slot] != nullptr);
     }

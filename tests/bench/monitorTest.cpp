@@ -38,7 +38,7 @@ const Bytes endSecondThenLead = packet({{0, 0xD9}, {63, 0xFF}});
 // readLoop on its own thread over its own pty, its standard output captured.
 class MonitorRun {
 public:
-    MonitorRun() { receiver->stopSignal = &stop; }
+    MonitorRun() { receiver->setStopSignal(&stop); }
 
     ~MonitorRun() {
         stopLoop();

@@ -125,7 +125,7 @@ TEST_P(OverlayPasses, TextIsRenderedOnlyWhenAValueChanges) {
     features.start(display);
     ASSERT_NE(features.overlayShown(), nullptr);
     std::vector<unsigned char> frame(t1.begin(), t1.end());
-    display.handedOver = {250, 0};
+    display.setHandedOver({250, 0});
     for (int i = 0; i < 3; ++i) display.vectorToTexture(&frame, false);
 
     drawOnePass();
@@ -136,14 +136,14 @@ TEST_P(OverlayPasses, TextIsRenderedOnlyWhenAValueChanges) {
     drawOnePass();
     EXPECT_EQ(features.overlayShown()->textRenders(), afterFirst) << "nothing changed";
 
-    display.handedOver = {251, 0};
+    display.setHandedOver({251, 0});
     display.vectorToTexture(&frame, false);
     drawOnePass();
     // The distance at once; the counters and the chart's figures at their own pace.
     EXPECT_GE(features.overlayShown()->textRenders(), afterFirst + 1);
     EXPECT_LE(features.overlayShown()->textRenders(), afterFirst + 5);
     features.stop();
-    display.features = nullptr;
+    display.setFeatures(nullptr);
 
     // The readout's box darkens t1's white first bar at the top left; without the overlay it is white.
     Rgb boxed = withOverlay.at(30, 30);

@@ -133,7 +133,7 @@ TEST(headsimRun, BadCommandLinesEndWithTheProblemAndTheUsage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.problem);
         RunResult result = run(withProgram(c.args));
-        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, "headsim: " + c.problem + "\n" + usage);
     }

@@ -150,14 +150,14 @@ TEST(AssemblyReads, EveryFrameUnderItsOwnDistanceWhateverTheReads) {
         Receiver& receiver = opened.receiver;
         // These writes come without pauses; a loaded machine must not make them look like a
         // head gone quiet inside a trailer.
-        receiver.trailerQuietMs = 1000;
+        receiver.setTrailerQuietMs(1000);
         std::thread writer([&] { writeStream(opened.head, pieces, writes); });
         for (std::size_t i = 0; i < frames.size(); ++i) {
             SCOPED_TRACE("frame " + std::to_string(i));
             receiver.fillBuffer(false);
             EXPECT_EQ(receiver.frameSlots[receiver.currentFrameIndex], frames[i]);
             EXPECT_EQ(receiver.distance, static_cast<int>(100 + i));
-            EXPECT_TRUE(receiver.distanceFresh);
+            EXPECT_TRUE(receiver.distanceIsFresh());
         }
         writer.join();
         EXPECT_EQ(err.text(), "");
@@ -197,7 +197,7 @@ TEST(AssemblyReads, AQuietLineEndsTheWindow) {
         reader.join();
         EXPECT_EQ(receiver.frameSlots[receiver.currentFrameIndex], frame);
         EXPECT_EQ(receiver.distance, c.distance);
-        EXPECT_EQ(receiver.distanceFresh, c.fresh);
+        EXPECT_EQ(receiver.distanceIsFresh(), c.fresh);
         EXPECT_NE(out.text().find(" Distance: " + std::to_string(c.distance) + "  mm\n"), std::string::npos);
     }
 }
@@ -318,7 +318,7 @@ TEST_F(Assembly, AHeadUnpluggedMidFrameIsReopenedWhenItComesBack) {
 TEST_F(Assembly, AHeadLostRightBehindItsFrameGivesTheFrameFirst) {
     openThroughLink();
     receiver.distance = 64;
-    receiver.trailerQuietMs = 60000;  // only the hang-up can end this window
+    receiver.setTrailerQuietMs(60000);  // only the hang-up can end this window
 
     Bytes frame = sampleFrame(1200, 19);
     std::atomic<bool> received{false};
@@ -333,7 +333,7 @@ TEST_F(Assembly, AHeadLostRightBehindItsFrameGivesTheFrameFirst) {
     reader.join();
     EXPECT_EQ(receiver.frameSlots[receiver.currentFrameIndex], frame);
     EXPECT_EQ(receiver.distance, 64);
-    EXPECT_FALSE(receiver.distanceFresh);
+    EXPECT_FALSE(receiver.distanceIsFresh());
     EXPECT_EQ(err.text(), "");
 
     Bytes next = sampleFrame(800, 20);

@@ -137,7 +137,7 @@ TEST_F(Saving, OffSavesNothing) {
 // The folder is gone from under the viewer: no file can be created, even by root.
 TEST_F(Saving, AFileThatCannotBeCreatedStillShowsTheFrame) {
     fs::create_directory(dir.path() / "gone");
-    receiver.imageFolder.reset(::open((dir.path() / "gone").c_str(), O_RDONLY | O_DIRECTORY));
+    receiver.setImageFolder(UniqueFd(::open((dir.path() / "gone").c_str(), O_RDONLY | O_DIRECTORY)));
     fs::remove(dir.path() / "gone");
     for (int i = 0; i < 3; ++i) {
         Bytes frame = sampleFrame(700, 6 + i);
@@ -149,7 +149,7 @@ TEST_F(Saving, AFileThatCannotBeCreatedStillShowsTheFrame) {
     EXPECT_EQ(err.text(), "Failed to create file 0.jpg\n"
                           "Saving frames fails: No such file or directory; every frame is still shown, "
                           "and each one is tried again\n") << "reported once, not with every frame";
-    receiver.saveFailures.end();
+    receiver.endSaveFailures();
     EXPECT_TRUE(err.text().ends_with("Saving failed to the end: 3 frames were not saved\n")) << err.text();
 }
 
@@ -157,7 +157,7 @@ TEST_F(Saving, AFileThatCannotBeCreatedStillShowsTheFrame) {
 TEST_F(Saving, AFailedWriteIsReportedAndLeavesNoFile) {
     TmpfsMount full("size=4k");
     if (!full.mounted()) GTEST_SKIP() << full.reason();
-    receiver.imageFolder.reset(::open(full.path().c_str(), O_RDONLY | O_DIRECTORY));
+    receiver.setImageFolder(UniqueFd(::open(full.path().c_str(), O_RDONLY | O_DIRECTORY)));
     Bytes big = sampleFrame(9000, 8);
     receive(big, 250);
     receive(sampleFrame(9500, 9), 251);
@@ -170,7 +170,7 @@ TEST_F(Saving, AFailedWriteIsReportedAndLeavesNoFile) {
     receive(small, 260);
     EXPECT_EQ(contentOf(full.path() / "0_260_mm.jpg"), small);
     EXPECT_TRUE(err.text().ends_with("Saving works again: 2 frames were not saved\n")) << err.text();
-    receiver.imageFolder.reset();
+    receiver.setImageFolder(UniqueFd());
 }
 
 TEST(SaveFailures, ReportedWhenTheyStartAndWhenTheirCauseChanges) {

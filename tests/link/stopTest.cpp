@@ -39,7 +39,7 @@ bool endsOnStop(const StopSignal& stop, Call call, std::chrono::milliseconds del
 class Stop : public ::testing::Test {
 protected:
     void SetUp() override {
-        receiver.stopSignal = &stop;
+        receiver.setStopSignal(&stop);
         receiver.openStream(pty.slavePath().c_str());
         receiver.initSerial();
     }
@@ -66,7 +66,7 @@ TEST_F(Stop, DropsHalfAFrame) {
 }
 
 TEST_F(Stop, EndsTheWaitForTheTrailer) {
-    receiver.trailerQuietMs = 60000;  // a line that stays quiet no shorter than the stop
+    receiver.setTrailerQuietMs(60000);  // a line that stays quiet no shorter than the stop
     pty.write(sampleFrame(1000, 2));
     EXPECT_TRUE(endsOnStop(stop, [&] { receiver.fillBuffer(false); }));
     EXPECT_EQ(out.text().find("Distance"), std::string::npos);
@@ -95,7 +95,7 @@ TEST(StopOpen, EndsTheRetriesForAMissingDevice) {
     TempDir dir;
     StopSignal stop;
     Receiver receiver(nullptr);
-    receiver.stopSignal = &stop;
+    receiver.setStopSignal(&stop);
     CapturedStream out(std::cout);
     CapturedStream err(std::cerr);
     EXPECT_TRUE(endsOnStop(stop, [&] { receiver.openStream((dir.path() / "absent").c_str()); }, 700ms));

@@ -133,17 +133,22 @@ TEST_F(GetDistance, ALoneRecordKeepsThePreviousValue) {
     CapturedStream out(std::cout);
     receiver.getDistance();
     EXPECT_EQ(receiver.distance, 250);
-    EXPECT_FALSE(receiver.distanceFresh);
+    EXPECT_FALSE(receiver.distanceIsFresh());
     EXPECT_EQ(out.text(), " Distance: 250  mm\n");
 }
 
+// The trailer and the next frame's start arrive with the frame: the frame's search reads them
+// all, and its trailer window and the next search take them in turn, before the next read.
 TEST_F(GetDistance, TheBytesBehindTheEndMarkerComeFirst) {
-    receiver.carryOver = concat({trailer(31, 2), {0xFF, 0xD8, 0x05}});
-    pty.write(trailer(99, 3));  // the next frame's; not read for this window
+    Bytes first = sampleFrame(300, 1), next = sampleFrame(200, 2);
+    pty.write(concat({first, trailer(31, 2), next, trailer(99, 3)}));
     CapturedStream out(std::cout);
-    receiver.getDistance();
+    receiver.fillBuffer(false);
+    EXPECT_EQ(receiver.frameSlots[receiver.currentFrameIndex], first);
     EXPECT_EQ(receiver.distance, 31);
-    EXPECT_TRUE(receiver.distanceFresh);
-    EXPECT_EQ(receiver.carryOver, (Bytes{0xFF, 0xD8, 0x05}));
-    EXPECT_EQ(out.text(), " Distance: 31  mm\n");
+    EXPECT_TRUE(receiver.distanceIsFresh());
+    receiver.fillBuffer(false);
+    EXPECT_EQ(receiver.frameSlots[receiver.currentFrameIndex], next);
+    EXPECT_EQ(receiver.distance, 99);
+    EXPECT_EQ(out.text(), " Distance: 31  mm\n Distance: 99  mm\n");
 }

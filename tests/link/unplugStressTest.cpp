@@ -207,8 +207,8 @@ TEST(UnplugStress, EverySavedFrameIsWholeAndCarriesItsOwnDistance) {
 
     StopSignal stop;
     Receiver receiver(nullptr);
-    receiver.stopSignal = &stop;
-    receiver.openRetryPause = 1'000'000L;  // 1 ms: thousands of replugs in a test's time
+    receiver.setStopSignal(&stop);
+    receiver.setOpenRetryPause(1'000'000L);  // 1 ms: thousands of replugs in a test's time
     head.plug();
     receiver.openStream((dir.path() / "ttyHEAD").c_str());
     receiver.initSerial();

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     }
     if (!parsed.options) {
         std::cerr << "headsim: " << parsed.error << "\n" << usageLine() << std::endl;
-        return 2;
+        return 1;
     }
     try {
         // SIGINT, SIGTERM and SIGHUP (the terminal it ran in was closed) ask the head to stop.

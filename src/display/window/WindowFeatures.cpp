@@ -44,7 +44,7 @@ void WindowFeatures::start(Displayer& shown) {
             redrawTimer = SDL_AddTimer(redrawIntervalMs, pushRedraw, nullptr);
         }
     }
-    display->features = this;
+    display->setFeatures(this);
 }
 
 void WindowFeatures::stop() {
