@@ -168,6 +168,9 @@ private:
     enum class ReadResult { data, failed, deviceLost, stopped };
 
     bool waitForDevice();
+    // Reads of the stream since the stop signal was last looked at; receiving thread only.
+    int readsSinceStopCheck = 0;
+    static constexpr int readsBetweenStopChecks = 16;
     bool stopping() const { return stopSignal != nullptr && stopSignal->requested(); }
     long readPacketBytes(Packet& packet, std::size_t limit = packetSize);
     ReadResult readStreamPacket(Packet& packet, std::size_t& length, std::size_t limit = packetSize);

@@ -45,10 +45,8 @@ OpenAttempt openSerialDevice(const char* path) {
         return errno == EWOULDBLOCK ? failed(OpenAttempt::Failure::held, EWOULDBLOCK)
                                     : failed(OpenAttempt::Failure::openFailed, errno);
     }
-    int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags == -1 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) == -1) {
-        return failed(OpenAttempt::Failure::openFailed, errno);
-    }
+    // The descriptor stays non-blocking: the receiver reads first and waits only when the line
+    // has nothing queued, and no read can then hold up a stop.
     OpenAttempt attempt;
     attempt.fd = std::move(fd);
     return attempt;

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -83,7 +84,12 @@ int Receiver::initSerial() {
 // number of bytes delivered, or -1 after a failure (with errno as the read left it).
 long Receiver::readPacketBytes(Packet& packet, std::size_t limit) {
     packet.fill(0);
-    ssize_t count = ::read(fd, packet.data(), limit);
+    ssize_t count;
+    // The line is non-blocking; this read waits for its first byte as a blocking one would.
+    while ((count = ::read(fd, packet.data(), limit)) == -1 && errno == EAGAIN) {
+        pollfd line{fd, POLLIN, 0};
+        ::poll(&line, 1, -1);
+    }
     if (count == -1) {
         int error = errno;
         // A read interrupted at a stop is no read error.
@@ -115,10 +121,27 @@ Receiver::ReadResult Receiver::readStreamPacket(Packet& packet, std::size_t& len
         length = packet.size();
         return ReadResult::data;
     }
-    if (!waitForDevice()) {
-        return ReadResult::stopped;
+    // Under a flood most reads find bytes queued, and a wait before each of them would cost a
+    // system call per packet: the read comes first, and the wait only when the line is empty.
+    // Now and then the stop signal is looked at all the same, so that a stop also ends a flood.
+    if (++readsSinceStopCheck >= readsBetweenStopChecks) {
+        readsSinceStopCheck = 0;
+        if (stopSignal != nullptr && stopSignal->check()) {
+            return ReadResult::stopped;
+        }
     }
-    long count = readPacketBytes(packet, limit);
+    packet.fill(0);
+    long count = ::read(fd, packet.data(), limit);
+    if (count == -1 && errno == EAGAIN) {
+        if (!waitForDevice()) {
+            return ReadResult::stopped;
+        }
+        count = readPacketBytes(packet, limit);
+    } else if (count == -1 && errno != EINTR) {
+        int error = errno;
+        std::cerr << "Error in read" << std::endl;
+        errno = error;
+    }
     if (count > 0) {
         length = static_cast<std::size_t>(count);
         return ReadResult::data;

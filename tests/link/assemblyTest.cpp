@@ -261,9 +261,10 @@ namespace {
 void ignoreSignal(int) {}
 }
 
-TEST_F(Assembly, AnInterruptedReadAddsNothing) {
+// The line is read only once it has bytes, so a signal lands in the wait for them, which goes on.
+TEST_F(Assembly, AnInterruptedWaitAddsNothing) {
     struct sigaction action{};
-    action.sa_handler = ignoreSignal;  // no SA_RESTART: the read fails with EINTR
+    action.sa_handler = ignoreSignal;  // no SA_RESTART: the wait fails with EINTR
     sigemptyset(&action.sa_mask);
     sigaction(SIGUSR1, &action, nullptr);
 
@@ -271,13 +272,13 @@ TEST_F(Assembly, AnInterruptedReadAddsNothing) {
     Bytes received;
     std::thread reader([&] { received = receive(); });
     pty.write(slice(frame, 0, 400));
-    std::this_thread::sleep_for(100ms);  // the reader waits in its next read
+    std::this_thread::sleep_for(100ms);  // the reader waits for its next bytes
     pthread_kill(reader.native_handle(), SIGUSR1);
     std::this_thread::sleep_for(50ms);
     pty.write(concat({slice(frame, 400, frame.size()), trailer(5)}));
     reader.join();
     EXPECT_EQ(received, frame);
-    EXPECT_EQ(err.text(), "Error in read\n");
+    EXPECT_EQ(err.text(), "");
 }
 
 TEST_F(Assembly, AFrameWithoutEndIsDroppedAtTheBound) {
