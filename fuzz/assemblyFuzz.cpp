@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "frames/Bytes.h"
@@ -72,12 +72,14 @@ struct Driver {
     void check(const Bytes& frame, const Bytes& rest) const {
         require(frame.size() >= 4, "a complete frame is shorter than its two markers");
         require(frame[0] == 0xFF && frame[1] == 0xD8, "a complete frame does not begin with FF D8");
-        require(frame[frame.size() - 2] == 0xFF && frame.back() == 0xD9, "a complete frame does not end with FF D9");
+        require(frame[frame.size() - 2] == 0xFF && frame.back() == 0xD9,
+                "a complete frame does not end with FF D9");
         require(pending == 0, "the marker flag is set behind a complete frame");
         std::size_t tail = frame.size() + rest.size();
         require(tail <= history.size(), "a complete frame and its rest are more than was fed");
         auto at = history.end() - static_cast<long>(tail);
-        require(std::equal(frame.begin(), frame.end(), at) && std::equal(rest.begin(), rest.end(), at + static_cast<long>(frame.size())),
+        require(std::equal(frame.begin(), frame.end(), at) &&
+                    std::equal(rest.begin(), rest.end(), at + static_cast<long>(frame.size())),
                 "a complete frame and its rest are not the last bytes fed");
     }
 };

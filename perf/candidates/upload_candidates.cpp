@@ -21,7 +21,8 @@ Uint32 formatOf(benchmark::State& state) {
     return state.range(1) == 0 ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888;
 }
 std::string labelOf(benchmark::State& state) {
-    return std::string(sizeName(static_cast<int>(state.range(0)))) + (state.range(1) == 0 ? " ARGB8888" : " RGB888");
+    return std::string(sizeName(static_cast<int>(state.range(0)))) +
+           (state.range(1) == 0 ? " ARGB8888" : " RGB888");
 }
 
 SDL_Surface* decode(Bytes& frame) {

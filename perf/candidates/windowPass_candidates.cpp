@@ -32,7 +32,8 @@ struct Window {
         if (renderer == nullptr) return;
         Bytes frame = syntheticJpeg(width, height);
         SDL_Surface* decoded = IMG_Load_RW(SDL_RWFromMem(frame.data(), static_cast<int>(frame.size())), 1);
-        SDL_Surface* shown = textureFormat == 0 ? decoded : SDL_ConvertSurfaceFormat(decoded, textureFormat, 0);
+        SDL_Surface* shown =
+            textureFormat == 0 ? decoded : SDL_ConvertSurfaceFormat(decoded, textureFormat, 0);
         texture = SDL_CreateTextureFromSurface(renderer, shown);
         if (shown != decoded) SDL_FreeSurface(shown);
         SDL_FreeSurface(decoded);
@@ -59,7 +60,8 @@ void pass(benchmark::State& state, const char* framebufferAcceleration, Uint32 t
         } else {
             for (auto _ : state) {
                 if (steps != Steps::copyOnly) SDL_RenderClear(shown.renderer);
-                if (steps != Steps::clearAndPresent) SDL_RenderCopy(shown.renderer, shown.texture, nullptr, nullptr);
+                if (steps != Steps::clearAndPresent)
+                    SDL_RenderCopy(shown.renderer, shown.texture, nullptr, nullptr);
                 // The software renderer draws when it presents; the flush draws without presenting.
                 if (steps == Steps::copyOnly) {
                     SDL_RenderFlush(shown.renderer);

@@ -103,9 +103,12 @@ int main(int argc, char** argv) {
             if (f % report == 0 || f == 1) {
                 int textures = 0;
                 for (SDL_Texture* slot : display.textureSlots) textures += slot != nullptr;
-                double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-                std::fprintf(stdout, "long_run frames %ld rss_kb %ld fds %ld textures %d open_streams %d seconds %.1f\n",
-                             f, rssKb(), openFds(), textures, display.frameStream != nullptr ? 1 : 0, seconds);
+                double seconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                std::fprintf(
+                    stdout,
+                    "long_run frames %ld rss_kb %ld fds %ld textures %d open_streams %d seconds %.1f\n", f,
+                    rssKb(), openFds(), textures, display.frameStream != nullptr ? 1 : 0, seconds);
                 std::fflush(stdout);
             }
         }

@@ -179,7 +179,8 @@ int main(int argc, char** argv) {
         if (period > 0) {
             long long due = start + k * period;
             while (monotonicNs() < due) {
-                std::this_thread::sleep_for(std::chrono::nanoseconds(std::min(due - monotonicNs(), 1'000'000LL)));
+                std::this_thread::sleep_for(
+                    std::chrono::nanoseconds(std::min(due - monotonicNs(), 1'000'000LL)));
             }
         }
         const Bytes& bytesOut = stream[static_cast<std::size_t>(k) % stream.size()];

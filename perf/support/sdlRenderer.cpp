@@ -24,9 +24,12 @@ Displayer& sharedDummyDisplay() {
 
 std::vector<unsigned char> frameOfSize(int which) {
     switch (which) {
-    case 0: return t1;
-    case 1: return syntheticJpeg(640, 480);
-    default: return syntheticJpeg(1920, 1080);
+        case 0:
+            return t1;
+        case 1:
+            return syntheticJpeg(640, 480);
+        default:
+            return syntheticJpeg(1920, 1080);
     }
 }
 

@@ -17,7 +17,8 @@ Bytes syntheticJpeg(int width, int height, int quality, unsigned seed) {
             unsigned char* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
             p[0] = static_cast<unsigned char>(std::abs((x * 255 / width + noise)) % 256);
             p[1] = static_cast<unsigned char>(std::abs((y * 255 / height + noise)) % 256);
-            p[2] = static_cast<unsigned char>(std::abs(((x + y) * 128 / (width + height) + 64 + noise)) % 256);
+            p[2] =
+                static_cast<unsigned char>(std::abs(((x + y) * 128 / (width + height) + 64 + noise)) % 256);
         }
     }
     jpeg_compress_struct info{};

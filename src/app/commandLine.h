@@ -11,8 +11,8 @@ struct Settings {
     // --output-dir: the folder that saved frames go to; empty for the working directory. Every
     // file the viewer saves on the user's behalf belongs there.
     std::string outputDir;
-    std::string csvPath;     // --csv: one row per frame received is appended to this file
-    bool summary = false;    // --summary: frame counts and distance range on standard error at the end
+    std::string csvPath;      // --csv: one row per frame received is appended to this file
+    bool summary = false;     // --summary: frame counts and distance range on standard error at the end
     bool osd = false;         // --osd: the overlay over the picture
     bool keepAspect = false;  // --keep-aspect: the picture keeps its aspect ratio
     bool fullscreen = false;  // --fullscreen: fullscreen from the start

@@ -56,11 +56,11 @@ std::string optionLead(const OptionRow& row) {
 
 std::string helpText(const std::vector<OptionRow>& options, const std::vector<KeyRow>& keys) {
     std::string text = usageLines() +
-        "\n"
-        "Shows the live frames of the profilometer head on its serial device, prints\n"
-        "each frame's distance, and saves, dumps and records the frames on request.\n"
-        "\n"
-        "Options:\n";
+                       "\n"
+                       "Shows the live frames of the profilometer head on its serial device, prints\n"
+                       "each frame's distance, and saves, dumps and records the frames on request.\n"
+                       "\n"
+                       "Options:\n";
     for (const OptionRow& row : options) {
         text += entry(optionLead(row), row.text);
     }

@@ -65,12 +65,11 @@ const std::vector<OptionRow>& optionRows() {
          "keep the picture's aspect ratio, centred in the window with black bars (default: "
          "stretched over the whole window)",
          setFlag<&Settings::keepAspect>},
-        {'\0', "fullscreen", nullptr, "start in fullscreen (F11 toggles it)",
-         setFlag<&Settings::fullscreen>},
+        {'\0', "fullscreen", nullptr, "start in fullscreen (F11 toggles it)", setFlag<&Settings::fullscreen>},
         {'\0', "resizable", nullptr, "let the window be resized; the picture follows its size",
          setFlag<&Settings::resizable>},
-        {'h', "help", nullptr, "print this help and exit", [](Settings&, const char*) { return std::string(); },
-         OptionReply::help},
+        {'h', "help", nullptr, "print this help and exit",
+         [](Settings&, const char*) { return std::string(); }, OptionReply::help},
         {'\0', "version", nullptr, "print the version and exit",
          [](Settings&, const char*) { return std::string(); }, OptionReply::version},
     };
@@ -80,10 +79,12 @@ const std::vector<OptionRow>& optionRows() {
 // Adding a key is one row here, beside its handling in the window.
 const std::vector<KeyRow>& keyRows() {
     static const std::vector<KeyRow> rows = {
-        {"Space", "freeze the picture, or show the newest frame again; frames are still received, "
-                  "printed, saved and recorded meanwhile"},
-        {"S", "save the frame on screen, its JPEG bytes unchanged, as "
-              "snapshot_DATE_TIME_distance_mm.jpg in the output folder; never replaces a file"},
+        {"Space",
+         "freeze the picture, or show the newest frame again; frames are still received, "
+         "printed, saved and recorded meanwhile"},
+        {"S",
+         "save the frame on screen, its JPEG bytes unchanged, as "
+         "snapshot_DATE_TIME_distance_mm.jpg in the output folder; never replaces a file"},
         {"F11", "toggle fullscreen"},
     };
     return rows;
@@ -96,6 +97,4 @@ std::string usageLines() {
 
 // The installed name, as headsim and bench give theirs: the man page and the package know the
 // viewer by it, while the build tree keeps the name main.
-std::string versionText() {
-    return std::string("profilometer-viewer ") + projectVersion + "\n";
-}
+std::string versionText() { return std::string("profilometer-viewer ") + projectVersion + "\n"; }

@@ -11,8 +11,8 @@ class Receiver;
 // What saving (-s, --output-dir) and recording (--csv, --summary) need, made ready before the
 // head is opened, so that a run that could not keep its records ends at once.
 struct Recording {
-    UniqueFd imageFolder;  // empty: the working directory
-    int firstImage = 0;    // past the numbers of the frames already saved in the folder
+    UniqueFd imageFolder;              // empty: the working directory
+    int firstImage = 0;                // past the numbers of the frames already saved in the folder
     std::optional<FrameLog> frameLog;  // only with --csv or --summary
 
     // Gives the receiver the folder, the first number and the log. The log stays here: it must

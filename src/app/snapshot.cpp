@@ -22,7 +22,8 @@ std::string snapshotFileName(const std::tm& local, int milliseconds, int distanc
     if (attempt == 0) {
         std::snprintf(name, sizeof name, "snapshot_%s.%03d_%d_mm.jpg", time, milliseconds, distance);
     } else {
-        std::snprintf(name, sizeof name, "snapshot_%s.%03d-%d_%d_mm.jpg", time, milliseconds, attempt, distance);
+        std::snprintf(name, sizeof name, "snapshot_%s.%03d-%d_%d_mm.jpg", time, milliseconds, attempt,
+                      distance);
     }
     return name;
 }
@@ -77,7 +78,8 @@ NewFile saveAsNewFile(const std::filesystem::path& folder, const std::function<s
     NewFile result;
     for (int attempt = 0; attempt < maxAttempts; ++attempt) {
         result.path = folder / nameFor(attempt);
-        UniqueFd file(::open(result.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        UniqueFd file(
+            ::open(result.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         // A symlink under the name fails with ELOOP or EEXIST: both mean the name is taken.
         if (!file && (errno == EEXIST || errno == ELOOP)) {
             continue;
@@ -113,7 +115,8 @@ void SnapshotWriter::write(const Request& request) const {
         std::filesystem::create_directories(folder, ignored);
     }
     const NewFile file = saveAsNewFile(
-        folder, [&](int attempt) { return snapshotFileName(local, milliseconds, distance, attempt); }, request.bytes);
+        folder, [&](int attempt) { return snapshotFileName(local, milliseconds, distance, attempt); },
+        request.bytes);
     if (file.error.empty()) {
         std::cout << "Snapshot saved as " << file.path.string() << std::endl;
     } else {

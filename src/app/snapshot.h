@@ -25,8 +25,8 @@ struct NewFile {
 NewFile saveAsNewFile(const std::filesystem::path& folder, const std::function<std::string(int)>& nameFor,
                       const std::vector<unsigned char>& bytes);
 
-// Saves the frames the user asks for with S, on a thread of its own (started with the first) so that neither the render
-// loop nor the worker waits for the disk. Never replaces a file: a name that is taken gets the
+// Saves the frames the user asks for with S, on a thread of its own (started with the first) so that neither
+// the render loop nor the worker waits for the disk. Never replaces a file: a name that is taken gets the
 // next attempt's. Prints "Snapshot saved as PATH" on standard output, or one line naming the
 // failure on standard error.
 class SnapshotWriter {

@@ -53,6 +53,4 @@ void watchWindowWhileStarting(Displayer& displayer, StopSignal& stop) {
     });
 }
 
-void stopWatchingWindow(StopSignal& stop) {
-    stop.setWatch(nullptr);
-}
+void stopWatchingWindow(StopSignal& stop) { stop.setWatch(nullptr); }

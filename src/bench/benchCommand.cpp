@@ -66,22 +66,22 @@ std::optional<BenchCommand> fail(const std::string& subcommand, const std::strin
 // value is wrong.
 bool takeOption(BenchCommand& command, char option, const char* value, std::string& reason) {
     switch (option) {
-    case 'p':
-        command.devicePath = value;
-        return true;
-    case 'o':
-        command.outputPath = value;
-        return true;
-    case 'n':
-        command.frameLimit = wholeNumber(value, 1, std::numeric_limits<long>::max());
-        reason = std::string("-n needs a number of frames of at least 1, not '") + value + "'";
-        return command.frameLimit.has_value();
-    case 'r':
-        command.printRaw = true;
-        return true;
-    default:
-        command.saveImages = true;
-        return true;
+        case 'p':
+            command.devicePath = value;
+            return true;
+        case 'o':
+            command.outputPath = value;
+            return true;
+        case 'n':
+            command.frameLimit = wholeNumber(value, 1, std::numeric_limits<long>::max());
+            reason = std::string("-n needs a number of frames of at least 1, not '") + value + "'";
+            return command.frameLimit.has_value();
+        case 'r':
+            command.printRaw = true;
+            return true;
+        default:
+            command.saveImages = true;
+            return true;
     }
 }
 

@@ -9,11 +9,11 @@ enum class BenchMode { monitor, flip, simulate, capture, help, version };
 
 struct BenchCommand {
     BenchMode mode = BenchMode::flip;
-    std::string devicePath;         // -p: monitor and capture
-    std::string outputPath;         // -o: capture
-    std::optional<long> frameLimit; // -n: capture, at least 1
-    bool printRaw = false;          // -r: simulate, as in main
-    bool saveImages = false;        // -s: simulate, as in main
+    std::string devicePath;          // -p: monitor and capture
+    std::string outputPath;          // -o: capture
+    std::optional<long> frameLimit;  // -n: capture, at least 1
+    bool printRaw = false;           // -r: simulate, as in main
+    bool saveImages = false;         // -s: simulate, as in main
 };
 
 std::string benchUsage();

@@ -45,10 +45,6 @@ void readLoop(Receiver** receiver, char* path) {
     link.closeStream();
 }
 
-void windowFlipThread(Displayer* displayer) {
-    displayer->flipThroughTextures();
-}
+void windowFlipThread(Displayer* displayer) { displayer->flipThroughTextures(); }
 
-void WrapperBufferToDisplay(Receiver** receiver) {
-    (*receiver)->bufferToDisplay(false);
-}
+void WrapperBufferToDisplay(Receiver** receiver) { (*receiver)->bufferToDisplay(false); }

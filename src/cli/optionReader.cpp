@@ -61,7 +61,8 @@ CliOutcome readOptions(int argc, char** argv, const std::vector<CliOption>& opti
     optind = 0;  // getopt keeps its place between calls; 0 starts it over
     opterr = reading.getoptReports ? 1 : 0;
     int code;
-    while ((code = getopt_long(argc, argv, tables.shortOptions.c_str(), tables.longOptions.data(), nullptr)) != -1) {
+    while ((code = getopt_long(argc, argv, tables.shortOptions.c_str(), tables.longOptions.data(),
+                               nullptr)) != -1) {
         if (code == '?') return {CliFault::unknownOption, givenName(options, argv)};
         if (code == ':') return {CliFault::missingValue, givenName(options, argv)};
         if (!take(rowOf(options, code), optarg)) return {CliFault::refused, {}};
@@ -72,14 +73,14 @@ CliOutcome readOptions(int argc, char** argv, const std::vector<CliOption>& opti
 
 std::string faultText(const CliOutcome& outcome) {
     switch (outcome.fault) {
-    case CliFault::unknownOption:
-        return "unknown option " + outcome.argument;
-    case CliFault::missingValue:
-        return outcome.argument + " needs a value";
-    case CliFault::unexpectedArgument:
-        return "unexpected argument '" + outcome.argument + "'";
-    default:
-        return {};
+        case CliFault::unknownOption:
+            return "unknown option " + outcome.argument;
+        case CliFault::missingValue:
+            return outcome.argument + " needs a value";
+        case CliFault::unexpectedArgument:
+            return "unexpected argument '" + outcome.argument + "'";
+        default:
+            return {};
     }
 }
 

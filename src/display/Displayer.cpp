@@ -12,8 +12,8 @@ int Displayer::createWindow() {
     // loop then only draws for the window's own events.
     const Uint32 registered = SDL_RegisterEvents(1);
     newPictureEvent = registered == static_cast<Uint32>(-1) ? 0 : registered;
-    window = SDL_CreateWindow("Profilometer View", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              1920, 1080, SDL_WINDOW_SHOWN);
+    window = SDL_CreateWindow("Profilometer View", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1920, 1080,
+                              SDL_WINDOW_SHOWN);
     if (window == nullptr) {
         SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Failed to create window: %s", SDL_GetError());
         return 1;

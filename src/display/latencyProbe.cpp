@@ -25,17 +25,11 @@ void emit(const char* what, long long first, long long second) {
 }
 }  // namespace
 
-void probeTextureCurrent(unsigned conversion) {
-    emit("current", conversion, now());
-}
+void probeTextureCurrent(unsigned conversion) { emit("current", conversion, now()); }
 
-void probeFrameStage(const char* stage, unsigned conversion) {
-    emit(stage, conversion, now());
-}
+void probeFrameStage(const char* stage, unsigned conversion) { emit(stage, conversion, now()); }
 
-void probePassBegins() {
-    passBegan = now();
-}
+void probePassBegins() { passBegan = now(); }
 
 void probePresented(unsigned shown, bool firstShowing) {
     emit("pass", passBegan, now());

@@ -11,9 +11,7 @@ struct HeaderErrors {
     std::jmp_buf failed;
 };
 
-void leaveOnError(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<HeaderErrors*>(info->err)->failed, 1);
-}
+void leaveOnError(j_common_ptr info) { std::longjmp(reinterpret_cast<HeaderErrors*>(info->err)->failed, 1); }
 
 // Warnings about damaged data are expected from the head's frames and go nowhere.
 void ignoreMessage(j_common_ptr, int) {}

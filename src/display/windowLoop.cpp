@@ -13,14 +13,14 @@ constexpr int quitCheckMilliseconds = 100;
 
 bool needsRedraw(const SDL_WindowEvent& window) {
     switch (window.event) {
-    case SDL_WINDOWEVENT_SHOWN:
-    case SDL_WINDOWEVENT_EXPOSED:
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-    case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_MAXIMIZED:
-        return true;
-    default:
-        return false;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            return true;
+        default:
+            return false;
     }
 }
 }  // namespace
@@ -74,7 +74,8 @@ void Displayer::renderPass() {
         SDL_RenderClear(renderer);
     }
     if (texture != nullptr) {
-        SDL_RenderCopy(renderer, texture, nullptr, features != nullptr ? features->pictureRect(renderer, texture) : nullptr);
+        SDL_RenderCopy(renderer, texture, nullptr,
+                       features != nullptr ? features->pictureRect(renderer, texture) : nullptr);
     }
     if (features != nullptr) {
         features->drawOverlay(renderer);

@@ -68,13 +68,9 @@ HeadLine HeadLine::existingDevice(const std::string& path) {
     return HeadLine(std::move(fd), path, false);
 }
 
-bool HeadLine::stopRequested() const {
-    return stop_ != nullptr && stop_->check();
-}
+bool HeadLine::stopRequested() const { return stop_ != nullptr && stop_->check(); }
 
-bool HeadLine::readerGone() const {
-    return isPty_ && (pollOnce(fd_.get(), POLLOUT, 0) & POLLHUP);
-}
+bool HeadLine::readerGone() const { return isPty_ && (pollOnce(fd_.get(), POLLOUT, 0) & POLLHUP); }
 
 HeadLine::Wait HeadLine::waitForReader() {
     while (readerGone()) {
@@ -125,9 +121,7 @@ HeadLine::Wait HeadLine::untilQueueStaysEmpty(bool discard) {
     return Wait::ready;
 }
 
-HeadLine::Wait HeadLine::discardUnread() {
-    return isPty_ ? untilQueueStaysEmpty(true) : Wait::ready;
-}
+HeadLine::Wait HeadLine::discardUnread() { return isPty_ ? untilQueueStaysEmpty(true) : Wait::ready; }
 
 HeadLine::Wait HeadLine::drain() {
     if (!isPty_) {

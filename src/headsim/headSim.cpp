@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "headsim/distanceSource.h"
-#include "headsim/frameSources.h"
 #include "headsim/framePacer.h"
+#include "headsim/frameSources.h"
 #include "headsim/headLine.h"
 #include "headsim/lineWriter.h"
 #include "headsim/stableLink.h"
@@ -65,7 +65,8 @@ Wait replayCapture(HeadLine& line, const Bytes& capture, std::size_t chunk, std:
 // for the reader to take everything, then keeps the line open a little longer.
 void finish(HeadLine& line, double lingerSeconds, const StopSignal& stop) {
     if (line.drain() == Wait::stopped) return;
-    auto linger = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(lingerSeconds));
+    auto linger =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(lingerSeconds));
     pauseUnlessStopped(static_cast<long>(linger.count()), &stop);
 }
 }  // namespace

@@ -7,8 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
-HeadLine::Wait writeBytes(HeadLine& line, const Bytes& bytes, std::size_t& offset,
-                          std::size_t chunk) {
+HeadLine::Wait writeBytes(HeadLine& line, const Bytes& bytes, std::size_t& offset, std::size_t chunk) {
     while (offset < bytes.size()) {
         HeadLine::Wait wait = line.waitWritable();
         if (wait != HeadLine::Wait::ready) return wait;

@@ -112,9 +112,8 @@ const std::vector<OptionSpec>& optionSpecs() {
 // Options that cannot go together; the first pair found is named.
 std::string conflict(const std::set<std::string>& given) {
     const std::pair<const char*, const char*> pairs[] = {
-        {"link", "device"},    {"frames", "capture"}, {"distance", "ramp"},
-        {"capture", "fps"},    {"capture", "count"},  {"capture", "distance"},
-        {"capture", "ramp"},   {"capture", "records"},
+        {"link", "device"},   {"frames", "capture"},   {"distance", "ramp"}, {"capture", "fps"},
+        {"capture", "count"}, {"capture", "distance"}, {"capture", "ramp"},  {"capture", "records"},
     };
     for (auto [first, second] : pairs) {
         if (given.count(first) && given.count(second)) {
@@ -151,7 +150,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         given.insert(name);
         return true;
     };
-    CliOutcome outcome = readOptions(static_cast<int>(words.size()), argv.data(), cliOptions(specs), {}, take);
+    CliOutcome outcome =
+        readOptions(static_cast<int>(words.size()), argv.data(), cliOptions(specs), {}, take);
     if (outcome.fault == CliFault::refused) return result;
     // Headsim's options all have long names: any other argument is unexpected, "-p" included.
     if (outcome.fault == CliFault::unknownOption && outcome.argument.rfind("--", 0) != 0) {

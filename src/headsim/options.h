@@ -22,10 +22,10 @@ struct HeadOptions {
     int fps = 30;           // 0: as fast as the line takes the bytes
     int distance = 250;     // mm, unless a ramp is given
     std::optional<Ramp> ramp;
-    int records = 20;           // distance records after each frame
-    std::size_t chunk = 64;     // bytes per write, a full-speed USB packet
-    long count = 0;             // frames to send; 0 sends until stopped
-    double lingerSeconds = 1.0; // master kept open after the last frame was taken
+    int records = 20;            // distance records after each frame
+    std::size_t chunk = 64;      // bytes per write, a full-speed USB packet
+    long count = 0;              // frames to send; 0 sends until stopped
+    double lingerSeconds = 1.0;  // master kept open after the last frame was taken
 };
 
 struct ParsedOptions {

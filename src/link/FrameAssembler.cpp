@@ -9,9 +9,7 @@ namespace {
 constexpr unsigned char scanHeaderCode = 0xDA;
 
 // Restart markers and TEM stand alone; every other marker ahead of the scan carries a length.
-bool standsAlone(unsigned char code) {
-    return (code >= 0xD0 && code <= 0xD7) || code == 0x01;
-}
+bool standsAlone(unsigned char code) { return (code >= 0xD0 && code <= 0xD7) || code == 0x01; }
 
 bool carriesLength(unsigned char code) {
     return code >= 0xC0 && code <= 0xFE && !(code >= 0xD0 && code <= endMarkerSecond);
@@ -100,7 +98,9 @@ std::size_t FrameAssembler::takeRun(const unsigned char* bytes, std::size_t leng
         }
     } else {
         const void* lead = std::memchr(bytes, markerLead, length);
-        taken = lead == nullptr ? length : static_cast<std::size_t>(static_cast<const unsigned char*>(lead) - bytes) + 1;
+        taken = lead == nullptr
+                    ? length
+                    : static_cast<std::size_t>(static_cast<const unsigned char*>(lead) - bytes) + 1;
         if (lead != nullptr) {
             state_ = State::scanLead;
         }
@@ -112,40 +112,40 @@ std::size_t FrameAssembler::takeRun(const unsigned char* bytes, std::size_t leng
 FrameAssembler::Outcome FrameAssembler::takeByte(unsigned char byte) {
     frame_.push_back(byte);
     switch (state_) {
-    case State::markerLead:
-        if (byte != markerLead) {
-            return structureBroken();
+        case State::markerLead:
+            if (byte != markerLead) {
+                return structureBroken();
+            }
+            state_ = State::markerCode;
+            return Outcome::more;
+        case State::markerCode:
+            return takeMarkerCode(byte);
+        case State::lengthHigh:
+            lengthHigh_ = byte;
+            state_ = State::lengthLow;
+            return Outcome::more;
+        case State::lengthLow: {
+            unsigned declared = lengthHigh_ << 8 | byte;
+            if (declared < 2) {
+                return structureBroken();
+            }
+            segmentLeft_ = declared - 2;
+            unconfirmed_ = lengthAt_;
+            state_ = segmentLeft_ == 0 ? State::markerLead : State::segment;
+            return Outcome::more;
         }
-        state_ = State::markerCode;
-        return Outcome::more;
-    case State::markerCode:
-        return takeMarkerCode(byte);
-    case State::lengthHigh:
-        lengthHigh_ = byte;
-        state_ = State::lengthLow;
-        return Outcome::more;
-    case State::lengthLow: {
-        unsigned declared = lengthHigh_ << 8 | byte;
-        if (declared < 2) {
-            return structureBroken();
-        }
-        segmentLeft_ = declared - 2;
-        unconfirmed_ = lengthAt_;
-        state_ = segmentLeft_ == 0 ? State::markerLead : State::segment;
-        return Outcome::more;
-    }
-    case State::scanLead:
-        if (byte == endMarkerSecond) {
-            return Outcome::complete;
-        }
-        if (byte == startMarkerSecond) {
-            beginAgain();
-        } else if (byte != markerLead) {
-            state_ = State::scan;  // FF 00, a restart marker or any other pair: data
-        }
-        return Outcome::more;
-    default:
-        return Outcome::more;
+        case State::scanLead:
+            if (byte == endMarkerSecond) {
+                return Outcome::complete;
+            }
+            if (byte == startMarkerSecond) {
+                beginAgain();
+            } else if (byte != markerLead) {
+                state_ = State::scan;  // FF 00, a restart marker or any other pair: data
+            }
+            return Outcome::more;
+        default:
+            return Outcome::more;
     }
 }
 
@@ -207,6 +207,4 @@ void FrameAssembler::beginAgain() {
     beginFrame();
 }
 
-void FrameAssembler::drop(DropReason reason, std::size_t bytes) {
-    drops_.push_back({reason, bytes});
-}
+void FrameAssembler::drop(DropReason reason, std::size_t bytes) { drops_.push_back({reason, bytes}); }

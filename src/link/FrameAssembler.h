@@ -59,9 +59,9 @@ private:
         markerCode,  // after an FF between segments: the marker's code
         lengthHigh,  // the segment length's two bytes
         lengthLow,
-        segment,     // inside a segment of declared length
-        scan,        // entropy-coded data, or bytes that follow no structure
-        scanLead,    // an FF in the scanned data
+        segment,   // inside a segment of declared length
+        scan,      // entropy-coded data, or bytes that follow no structure
+        scanLead,  // an FF in the scanned data
     };
     enum class Outcome { more, complete, again };
 

@@ -28,8 +28,12 @@ std::string FrameLog::openCsv(const std::string& path) {
 }
 
 void FrameLog::frameReceived(int distance, bool distanceFresh, const std::string& savedFile) {
-    FrameRecord record{std::chrono::system_clock::now(), std::chrono::steady_clock::now() - start_,
-                       tally_.received, distance, distanceFresh, savedFile};
+    FrameRecord record{std::chrono::system_clock::now(),
+                       std::chrono::steady_clock::now() - start_,
+                       tally_.received,
+                       distance,
+                       distanceFresh,
+                       savedFile};
     tally_.add(record);
     if (csv_ && !writeRow(csvRow(record))) {
         // The viewer goes on: the frames are still shown and saved, only their rows are lost.

@@ -35,6 +35,6 @@ private:
     std::chrono::steady_clock::time_point start_;
     FrameTally tally_;
     std::string csvPath_;
-    UniqueFd csv_;  // empty without --csv, and once a write has failed
+    UniqueFd csv_;      // empty without --csv, and once a write has failed
     off_t csvEnd_ = 0;  // where the last whole row ends
 };

@@ -14,8 +14,8 @@
 #include "link/Packet.h"
 #include "link/SaveFailures.h"
 #include "link/StopSignal.h"
-#include "link/linkState.h"
 #include "link/UniqueFd.h"
+#include "link/linkState.h"
 #include "link/trailer.h"
 
 class Displayer;

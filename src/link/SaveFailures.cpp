@@ -3,9 +3,7 @@
 #include <iostream>
 
 namespace {
-const char* frames(long count) {
-    return count == 1 ? " frame was" : " frames were";
-}
+const char* frames(long count) { return count == 1 ? " frame was" : " frames were"; }
 }  // namespace
 
 bool SaveFailures::failed(Step step, int error) {
@@ -18,15 +16,16 @@ bool SaveFailures::failed(Step step, int error) {
 
 void SaveFailures::saved() {
     if (count_ > 0) {
-        std::cerr << "Saving works again: " << std::dec << count_ << frames(count_) << " not saved" << std::endl;
+        std::cerr << "Saving works again: " << std::dec << count_ << frames(count_) << " not saved"
+                  << std::endl;
     }
     count_ = 0;
 }
 
 void SaveFailures::end() {
     if (count_ > 0) {
-        std::cerr << "Saving failed to the end: " << std::dec << count_ << frames(count_)
-                  << " not saved" << std::endl;
+        std::cerr << "Saving failed to the end: " << std::dec << count_ << frames(count_) << " not saved"
+                  << std::endl;
     }
     count_ = 0;
 }

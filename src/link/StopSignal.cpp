@@ -67,9 +67,7 @@ void StopSignal::request() const {
     errno = saved;
 }
 
-bool StopSignal::requested() const {
-    return requested_.load();
-}
+bool StopSignal::requested() const { return requested_.load(); }
 
 bool StopSignal::check() const {
     if (requested()) {
@@ -183,7 +181,6 @@ bool pauseUnlessStopped(long nanoseconds, const StopSignal* stop) {
 
 void waitForStop(const StopSignal& stop) {
     pollfd waiter{stop.fd(), POLLIN, 0};
-    while (::poll(&waiter, 1, -1) != 1 && errno == EINTR) {
-    }
+    while (::poll(&waiter, 1, -1) != 1 && errno == EINTR) {}
     stop.request();
 }

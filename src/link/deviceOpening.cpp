@@ -54,23 +54,24 @@ OpenAttempt openSerialDevice(const char* path) {
 
 std::string openFailureReason(const std::string& path, const OpenAttempt& attempt) {
     switch (attempt.failure) {
-    case OpenAttempt::Failure::none:
-        return {};
-    case OpenAttempt::Failure::held:
-        return path + " is in use by another program; waiting until it lets go";
-    case OpenAttempt::Failure::notTerminal:
-        return path + " is not a serial line but " + attempt.kind +
-               "; to replay a capture, serve it with headsim --capture FILE --link PATH and open PATH";
-    case OpenAttempt::Failure::openFailed:
-        break;
+        case OpenAttempt::Failure::none:
+            return {};
+        case OpenAttempt::Failure::held:
+            return path + " is in use by another program; waiting until it lets go";
+        case OpenAttempt::Failure::notTerminal:
+            return path + " is not a serial line but " + attempt.kind +
+                   "; to replay a capture, serve it with headsim --capture FILE --link PATH and open PATH";
+        case OpenAttempt::Failure::openFailed:
+            break;
     }
     std::string line = "Cannot open " + path + ": " + std::strerror(attempt.error);
     if (attempt.error == ENOENT) {
         line += "; waiting for the head to be plugged in";
     } else if (attempt.error == EACCES || attempt.error == EPERM) {
-        line += "; add yourself to the dialout group (sudo usermod -aG dialout \"$USER\", then log in "
-                "again), or switch on the udev rule 70-profilometer.rules (README, Install) and plug the "
-                "head in again";
+        line +=
+            "; add yourself to the dialout group (sudo usermod -aG dialout \"$USER\", then log in "
+            "again), or switch on the udev rule 70-profilometer.rules (README, Install) and plug the "
+            "head in again";
     }
     return line;
 }

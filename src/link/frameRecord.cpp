@@ -4,9 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
-std::string csvHeader() {
-    return "time,seconds,frame,distance_mm,distance_fresh,file\n";
-}
+std::string csvHeader() { return "time,seconds,frame,distance_mm,distance_fresh,file\n"; }
 
 std::string csvRow(const FrameRecord& record) {
     using namespace std::chrono;
@@ -44,7 +42,8 @@ std::string summaryText(const FrameTally& tally) {
         return text + "Summary: no distance read from a frame's trailer\n";
     }
     char mean[32];
-    std::snprintf(mean, sizeof mean, "%.1f", static_cast<double>(tally.sum) / static_cast<double>(tally.distances));
+    std::snprintf(mean, sizeof mean, "%.1f",
+                  static_cast<double>(tally.sum) / static_cast<double>(tally.distances));
     return text + "Summary: distance min " + std::to_string(tally.minimum) + " mm, max " +
            std::to_string(tally.maximum) + " mm, mean " + mean + " mm over " +
            std::to_string(tally.distances) + " frames\n";

@@ -5,12 +5,12 @@
 
 // What is recorded of one frame received: a row of the CSV file.
 struct FrameRecord {
-    std::chrono::system_clock::time_point time;  // when the frame was whole, for the calendar
+    std::chrono::system_clock::time_point time;      // when the frame was whole, for the calendar
     std::chrono::steady_clock::duration sinceStart;  // the same moment on a clock that never jumps
-    long frame = 0;                              // 0 for the first frame of the run, then 1, 2, ...
-    int distance = 0;                            // millimetres, as in the saved file's name
-    bool distanceFresh = false;                  // this frame's own trailer gave the distance
-    std::string file;                            // the saved file's name; empty when not saved
+    long frame = 0;                                  // 0 for the first frame of the run, then 1, 2, ...
+    int distance = 0;                                // millimetres, as in the saved file's name
+    bool distanceFresh = false;                      // this frame's own trailer gave the distance
+    std::string file;                                // the saved file's name; empty when not saved
 };
 
 // The CSV's first row, naming the columns, with its newline.

@@ -8,9 +8,7 @@
 
 // The descriptor that names a saving folder in the *at calls: AT_FDCWD for none, the working
 // directory.
-inline int folderFd(const UniqueFd& folder) {
-    return folder ? folder.get() : AT_FDCWD;
-}
+inline int folderFd(const UniqueFd& folder) { return folder ? folder.get() : AT_FDCWD; }
 
 // Opens the folder that frames are saved into, creating it and its parents when it is missing.
 // Gives one line naming what failed and why (cannot be created, is no folder, cannot be

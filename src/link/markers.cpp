@@ -1,7 +1,7 @@
 #include "link/markers.h"
 
-PairMatch findPair(const unsigned char* bytes, std::size_t length, unsigned char first,
-                   unsigned char second, int& pending) {
+PairMatch findPair(const unsigned char* bytes, std::size_t length, unsigned char first, unsigned char second,
+                   int& pending) {
     if (length == 0) {
         return {-1, false};
     }

@@ -16,5 +16,5 @@ struct PairMatch {
 // `pending` is 1 when those earlier bytes ended with `first` and completed no pair, so that the
 // first byte here may complete one; the search clears it and sets it again when these bytes end
 // the same way. An empty range changes nothing, so a read that delivered no bytes keeps the seam.
-PairMatch findPair(const unsigned char* bytes, std::size_t length, unsigned char first,
-                   unsigned char second, int& pending);
+PairMatch findPair(const unsigned char* bytes, std::size_t length, unsigned char first, unsigned char second,
+                   int& pending);

@@ -101,15 +101,11 @@ long Receiver::readPacketBytes(Packet& packet, std::size_t limit) {
     return count;
 }
 
-int Receiver::readCdcData(Packet* packet) {
-    return readPacketBytes(*packet) == -1 ? -1 : 0;
-}
+int Receiver::readCdcData(Packet* packet) { return readPacketBytes(*packet) == -1 ? -1 : 0; }
 
 // Waits until the device has bytes for a read, or has failed or hung up so that the read
 // reports it. False when a stop was requested first.
-bool Receiver::waitForDevice() {
-    return waitForInput(fd, stopSignal);
-}
+bool Receiver::waitForDevice() { return waitForInput(fd, stopSignal); }
 
 Receiver::ReadResult Receiver::readStreamPacket(Packet& packet, std::size_t& length, std::size_t limit) {
     length = 0;
@@ -152,8 +148,8 @@ Receiver::ReadResult Receiver::readStreamPacket(Packet& packet, std::size_t& len
     if (count == -1 && (errno == EINTR || errno == EAGAIN)) {
         return stopping() ? ReadResult::stopped : ReadResult::failed;
     }
-    std::cerr << "Lost CDC device (" << (count == 0 ? "end of file" : std::strerror(errno))
-              << "), reopening " << devicePath << std::endl;
+    std::cerr << "Lost CDC device (" << (count == 0 ? "end of file" : std::strerror(errno)) << "), reopening "
+              << devicePath << std::endl;
     return ReadResult::deviceLost;
 }
 

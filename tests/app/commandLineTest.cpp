@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "expected.h"
 #include "Child.h"
 #include "Pty.h"
 #include "TempDir.h"
 #include "app/optionTable.h"
+#include "expected.h"
 #include "testStream.h"
 #include "version.h"
 
@@ -47,14 +47,28 @@ TEST(CommandLine, Errors) {
     const Case cases[] = {
         {"no arguments", {}, "Serial port not specified\n"},
         {"only switches", {"-r", "-s"}, "Serial port not specified\n"},
-        {"an unknown option after -p", {"-p", "/dev/ttyACM0", "-x"}, mainBinary + ": invalid option -- 'x'\n" + usage},
+        {"an unknown option after -p",
+         {"-p", "/dev/ttyACM0", "-x"},
+         mainBinary + ": invalid option -- 'x'\n" + usage},
         {"-p without its value", {"-p"}, mainBinary + ": option requires an argument -- 'p'\n" + usage},
-        {"options after the bad one are not read", {"-x", "-q"}, mainBinary + ": invalid option -- 'x'\n" + usage},
-        {"an unknown long option", {"-p", "/dev/ttyACM0", "--colour"}, mainBinary + ": unrecognized option '--colour'\n" + usage},
-        {"a long option without its value", {"-p", "/dev/ttyACM0", "--csv"}, mainBinary + ": option '--csv' requires an argument\n" + usage},
-        {"an empty folder", {"-p", "/dev/ttyACM0", "--output-dir="}, mainBinary + ": option '--output-dir' needs a folder\n" + usage},
-        {"an empty file", {"--csv", "", "-p", "/dev/ttyACM0"}, mainBinary + ": option '--csv' needs a file\n" + usage},
-        {"a switch given a value", {"-p", "/dev/ttyACM0", "--summary=yes"}, mainBinary + ": option '--summary' doesn't allow an argument\n" + usage},
+        {"options after the bad one are not read",
+         {"-x", "-q"},
+         mainBinary + ": invalid option -- 'x'\n" + usage},
+        {"an unknown long option",
+         {"-p", "/dev/ttyACM0", "--colour"},
+         mainBinary + ": unrecognized option '--colour'\n" + usage},
+        {"a long option without its value",
+         {"-p", "/dev/ttyACM0", "--csv"},
+         mainBinary + ": option '--csv' requires an argument\n" + usage},
+        {"an empty folder",
+         {"-p", "/dev/ttyACM0", "--output-dir="},
+         mainBinary + ": option '--output-dir' needs a folder\n" + usage},
+        {"an empty file",
+         {"--csv", "", "-p", "/dev/ttyACM0"},
+         mainBinary + ": option '--csv' needs a file\n" + usage},
+        {"a switch given a value",
+         {"-p", "/dev/ttyACM0", "--summary=yes"},
+         mainBinary + ": option '--summary' doesn't allow an argument\n" + usage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,7 +87,9 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
     };
     const Case cases[] = {
         {"--help", {"--help"}, helpText(optionRows(), keyRows())},
-        {"-h, even after other options", {"-p", "/dev/ttyACM0", "-rs", "-h"}, helpText(optionRows(), keyRows())},
+        {"-h, even after other options",
+         {"-p", "/dev/ttyACM0", "-rs", "-h"},
+         helpText(optionRows(), keyRows())},
         {"--version", {"--version"}, std::string("profilometer-viewer ") + projectVersion + "\n"},
     };
     for (const Case& c : cases) {
@@ -91,10 +107,11 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
 TEST(CommandLine, HelpListsEveryRowOfTheTables) {
     std::string help = helpText(optionRows(), keyRows());
     EXPECT_TRUE(help.starts_with(usage + "\n")) << help;
-    for (const char* lead : {"\n  -p PATH  ", "\n  -r  ", "\n  -s  ", "\n      --output-dir DIR  ", "\n      --csv FILE  ",
-                             "\n      --summary  ", "\n      --osd  ", "\n      --keep-aspect  ", "\n      --fullscreen  ",
-                             "\n      --resizable  ", "\n  -h, --help  ", "\n      --version  ", "\nKeys in the window:\n  Space  ",
-                             "\n  S  ", "\n  F11  "}) {
+    for (const char* lead :
+         {"\n  -p PATH  ", "\n  -r  ", "\n  -s  ", "\n      --output-dir DIR  ", "\n      --csv FILE  ",
+          "\n      --summary  ", "\n      --osd  ", "\n      --keep-aspect  ", "\n      --fullscreen  ",
+          "\n      --resizable  ", "\n  -h, --help  ", "\n      --version  ",
+          "\nKeys in the window:\n  Space  ", "\n  S  ", "\n  F11  "}) {
         EXPECT_NE(help.find(lead), std::string::npos) << lead;
     }
     EXPECT_NE(help.find("\nOptions:\n"), std::string::npos);
@@ -109,14 +126,21 @@ TEST(CommandLine, HelpListsEveryRowOfTheTables) {
         {'q', nullptr, nullptr, twoLongWords.c_str(), nullptr}};
     std::vector<KeyRow> keys = {{"F11", "full screen on and off"}, {"Space", "pause"}};
     std::string extended = helpText(options, keys);
-    EXPECT_NE(extended.find("      --a-very-long-option-name VALUE\n                        goes below its name\n"),
-              std::string::npos) << extended;
+    EXPECT_NE(
+        extended.find("      --a-very-long-option-name VALUE\n                        goes below its name\n"),
+        std::string::npos)
+        << extended;
     EXPECT_NE(extended.find("  -q                    " + std::string(30, 'w') + "\n                        " +
-                            std::string(60, 'v') + "\n"), std::string::npos) << "a word too long for the line goes on the next";
+                            std::string(60, 'v') + "\n"),
+              std::string::npos)
+        << "a word too long for the line goes on the next";
     EXPECT_NE(extended.find("\nKeys in the window:\n  F11                   full screen on and off\n"
-                            "  Space                 pause\n"), std::string::npos) << extended;
+                            "  Space                 pause\n"),
+              std::string::npos)
+        << extended;
     std::size_t lineStart = 0;
-    for (std::size_t end = help.find('\n'); end != std::string::npos; lineStart = end + 1, end = help.find('\n', lineStart)) {
+    for (std::size_t end = help.find('\n'); end != std::string::npos;
+         lineStart = end + 1, end = help.find('\n', lineStart)) {
         EXPECT_LE(end - lineStart, 79u) << help.substr(lineStart, end - lineStart);
     }
 }
@@ -138,9 +162,15 @@ TEST(CommandLine, SettingsAreEchoedAndTheFirstFrameIsTaken) {
         {"the value joined to -p", {"-pPTY"}, false, false},
         {"the last -p wins", {"-p", "/dev/ttyACM1", "-p", "PTY"}, false, false},
         {"words that are no options are ignored", {"word", "-p", "PTY", "other"}, false, false},
-        {"a long option's value as the next argument", {"--output-dir", "out/a", "-p", "PTY"}, false, false,
+        {"a long option's value as the next argument",
+         {"--output-dir", "out/a", "-p", "PTY"},
+         false,
+         false,
          "Output folder: out/a\n"},
-        {"a long option's value after =", {"-p", "PTY", "--output-dir=out/b", "-r"}, true, false,
+        {"a long option's value after =",
+         {"-p", "PTY", "--output-dir=out/b", "-r"},
+         true,
+         false,
          "Output folder: out/b\n"},
     };
     for (const Case& c : cases) {

@@ -89,15 +89,16 @@ TEST(DevicePath, EachCauseOfAFailedOpenIsExplainedOnce) {
     ASSERT_EQ(chmod(head.slavePath().c_str(), asNobody ? 0600 : 0), 0);
     std::vector<std::string> args = {MAIN_BINARY, "-p", link.string()};
     if (asNobody) {
-        args.insert(args.begin(), {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+        args.insert(args.begin(),
+                    {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
     }
     Child viewer(args, {}, withoutDisplay);
     const std::string missing = "Cannot open " + link.string() + ": No such file or directory";
     ASSERT_TRUE(viewer.waitForErr(missing, 5s)) << viewer.err();
 
     fs::create_symlink(head.slavePath(), link);
-    const std::string denied = "Cannot open " + link.string() +
-                               ": Permission denied; add yourself to the dialout group";
+    const std::string denied =
+        "Cannot open " + link.string() + ": Permission denied; add yourself to the dialout group";
     ASSERT_TRUE(viewer.waitForErr(denied, 5s)) << viewer.err();
     const std::size_t failuresSoFar = countOf(viewer.err(), "Failed to open CDC device file\n");
     ASSERT_TRUE(eventually([&] {

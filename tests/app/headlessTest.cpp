@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <iterator>
 
-#include "expected.h"
 #include "Child.h"
 #include "Pty.h"
 #include "TempDir.h"
+#include "expected.h"
 #include "testStream.h"
 
 using namespace std::chrono_literals;

@@ -34,7 +34,8 @@ public:
     // line (and, after the first frame, its dump with -r).
     bool send(const Bytes& frame, int distance, const Bytes& behind) {
         head_.write(concat({frame, behind}));
-        shown_ += " Distance: " + std::to_string(distance) + "  mm\n" + (dumps_ && sent_ > 0 ? dumpOf(frame) : "");
+        shown_ +=
+            " Distance: " + std::to_string(distance) + "  mm\n" + (dumps_ && sent_ > 0 ? dumpOf(frame) : "");
         ++sent_;
         return child_.waitForOut(shown_, 5s);
     }
@@ -84,7 +85,8 @@ const std::string header = "time,seconds,frame,distance_mm,distance_fresh,file";
 bool shaped(const std::string& text, const std::string& pattern) {
     if (text.size() != pattern.size()) return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (pattern[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != pattern[i]) return false;
+        if (pattern[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != pattern[i])
+            return false;
     }
     return true;
 }
@@ -105,8 +107,9 @@ TEST(Recording, AnEarlierRunsFilesAreKeptAndTheNewOnesNumberedAfterThem) {
         // A stop right after the distance line would end the run before the frame is saved.
         ASSERT_TRUE(eventually([&] { return filesIn(cwd.path()).size() == 2u * (run + 1); }));
         EXPECT_EQ(viewer.stop(), 0);
-        EXPECT_EQ(viewer.child().err(), "No window: running without a display; frames are still received, Ctrl-C "
-                                        "ends the viewer\n");
+        EXPECT_EQ(viewer.child().err(),
+                  "No window: running without a display; frames are still received, Ctrl-C "
+                  "ends the viewer\n");
     }
     EXPECT_EQ(filesIn(cwd.path()),
               (std::vector<std::string>{"0_402_mm.jpg", "1_403_mm.jpg", "2_402_mm.jpg", "3_403_mm.jpg"}));
@@ -122,7 +125,8 @@ TEST(Recording, TheOutputFolderIsCreatedAndSavedInto) {
     Bytes frame = sampleFrame(1200, 3);
     ASSERT_TRUE(viewer.send(sampleFrame(800, 2), 250));
     ASSERT_TRUE(viewer.send(frame, 251)) << viewer.child().err();
-    ASSERT_TRUE(eventually([&] { return contentOf(cwd.path() / "run" / "today" / "0_251_mm.jpg") == frame; }));
+    ASSERT_TRUE(
+        eventually([&] { return contentOf(cwd.path() / "run" / "today" / "0_251_mm.jpg") == frame; }));
     EXPECT_EQ(viewer.stop(), 0);
     EXPECT_EQ(filesIn(cwd.path()), std::vector<std::string>{"run"});
     EXPECT_EQ(filesIn(cwd.path() / "run" / "today"), std::vector<std::string>{"0_251_mm.jpg"});
@@ -141,15 +145,21 @@ TEST(Recording, AFolderOrCsvThatCannotBeUsedEndsTheStartUp) {
         std::string err;
     };
     std::vector<Case> cases = {
-        {"a folder under a file", {"-s", "--output-dir=file/sub"}, "Failed to create output folder file/sub: Not a directory\n"},
-        {"a file for the folder", {"-s", "--output-dir", "file"}, "Failed to create output folder file: Not a directory\n"},
-        {"a CSV in a missing folder", {"--csv", "missing/run.csv"},
+        {"a folder under a file",
+         {"-s", "--output-dir=file/sub"},
+         "Failed to create output folder file/sub: Not a directory\n"},
+        {"a file for the folder",
+         {"-s", "--output-dir", "file"},
+         "Failed to create output folder file: Not a directory\n"},
+        {"a CSV in a missing folder",
+         {"--csv", "missing/run.csv"},
          "Failed to open CSV file missing/run.csv: No such file or directory\n"},
         {"a folder for the CSV", {"--csv=folder"}, "Failed to open CSV file folder: Is a directory\n"},
     };
     if (mounted) {
         std::string path = readOnly.path().string();
-        cases.push_back({"a read-only folder", {"-s", "--output-dir", path},
+        cases.push_back({"a read-only folder",
+                         {"-s", "--output-dir", path},
                          "Output folder " + path + " cannot be written: Read-only file system\n"});
     }
     for (const Case& c : cases) {
@@ -194,12 +204,14 @@ TEST(Recording, AFolderThatCannotBeWrittenStillShowsAndDumpsEveryFrame) {
         Viewer viewer(options, cwd, true);
         fs::remove_all(dir.path() / "out");
         for (int i = 0; i < 4; ++i) {
-            ASSERT_TRUE(viewer.send(sampleFrame(700 + i, i), 300 + i)) << viewer.child().out() << viewer.child().err();
+            ASSERT_TRUE(viewer.send(sampleFrame(700 + i, i), 300 + i))
+                << viewer.child().out() << viewer.child().err();
         }
         EXPECT_EQ(viewer.stop(), 0);
-        EXPECT_TRUE(viewer.child().err().ends_with("Failed to create file 0.jpg\nSaving frames fails: " + c.reason +
-                                                   "; every frame is still shown, and each one is tried again\n"
-                                                   "Saving failed to the end: 3 frames were not saved\n"))
+        EXPECT_TRUE(
+            viewer.child().err().ends_with("Failed to create file 0.jpg\nSaving frames fails: " + c.reason +
+                                           "; every frame is still shown, and each one is tried again\n"
+                                           "Saving failed to the end: 3 frames were not saved\n"))
             << viewer.child().err();
     }
 }
@@ -215,7 +227,8 @@ TEST(Recording, TheCsvHasARowForEveryFrameAsItComes) {
     ASSERT_TRUE(viewer.send(sampleFrame(800, 3), 260, Bytes(80, 0x00)));
     ASSERT_TRUE(viewer.send(sampleFrame(800, 4), 0));
 
-    const std::string expected[] = {",0,250,1,", ",1,260,1,0_260_mm.jpg", ",2,260,0,1_260_mm.jpg", ",3,0,1,2_0_mm.jpg"};
+    const std::string expected[] = {",0,250,1,", ",1,260,1,0_260_mm.jpg", ",2,260,0,1_260_mm.jpg",
+                                    ",3,0,1,2_0_mm.jpg"};
     // The row follows the distance line as soon as the frame is published.
     ASSERT_TRUE(eventually([&] { return linesOf(csv).size() == 5u; })) << textOf(csv);
     std::vector<std::string> lines = linesOf(csv);
@@ -233,11 +246,13 @@ TEST(Recording, TheCsvHasARowForEveryFrameAsItComes) {
         EXPECT_GE(std::stod(seconds), lastSeconds);
         lastSeconds = std::stod(seconds);
     }
-    EXPECT_EQ(filesIn(cwd.path()), (std::vector<std::string>{"0_260_mm.jpg", "1_260_mm.jpg", "2_0_mm.jpg", "run.csv"}));
+    EXPECT_EQ(filesIn(cwd.path()),
+              (std::vector<std::string>{"0_260_mm.jpg", "1_260_mm.jpg", "2_0_mm.jpg", "run.csv"}));
 
     EXPECT_EQ(viewer.stop(), 0);
-    EXPECT_TRUE(viewer.child().err().ends_with("Summary: 4 frames received, 3 saved, 0 dropped\n"
-                                               "Summary: distance min 0 mm, max 260 mm, mean 170.0 mm over 3 frames\n"))
+    EXPECT_TRUE(viewer.child().err().ends_with(
+        "Summary: 4 frames received, 3 saved, 0 dropped\n"
+        "Summary: distance min 0 mm, max 260 mm, mean 170.0 mm over 3 frames\n"))
         << viewer.child().err();
 
     // A second run adds its rows to the same file, under the same header.
@@ -248,7 +263,8 @@ TEST(Recording, TheCsvHasARowForEveryFrameAsItComes) {
     lines = linesOf(csv);
     EXPECT_EQ(lines[0], header);
     EXPECT_TRUE(lines[5].ends_with(",0,270,1,")) << lines[5];
-    EXPECT_EQ(again.child().err().find("Summary"), std::string::npos) << "the summary is asked for on its own";
+    EXPECT_EQ(again.child().err().find("Summary"), std::string::npos)
+        << "the summary is asked for on its own";
 }
 
 // A full disk under the CSV: told once, and the viewer goes on with a file of whole rows.
@@ -277,7 +293,8 @@ TEST(Recording, ACsvOnAFullFilesystemIsReportedOnceAndTheViewerGoesOn) {
     std::vector<std::string> lines = linesOf(csv);
     EXPECT_EQ(lines[0], header);
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        EXPECT_TRUE(lines[i].ends_with("," + std::to_string(i - 1) + "," + std::to_string(i - 1) + ",1,")) << lines[i];
+        EXPECT_TRUE(lines[i].ends_with("," + std::to_string(i - 1) + "," + std::to_string(i - 1) + ",1,"))
+            << lines[i];
     }
     EXPECT_GT(lines.size(), 50u) << "the rows up to the failing one";
 }

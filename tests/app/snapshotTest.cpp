@@ -41,7 +41,8 @@ TEST(SnapshotFile, NeverWritesOverAFileOrThroughASymlink) {
 
     NewFile missing = saveAsNewFile(dir.path() / "none", nameFor, bytes);
     EXPECT_EQ(missing.error, "No such file or directory");
-    NewFile full = saveAsNewFile(dir.path(), [](int) { return std::string("shot0.jpg"); }, bytes);
+    NewFile full = saveAsNewFile(
+        dir.path(), [](int) { return std::string("shot0.jpg"); }, bytes);
     EXPECT_EQ(full.error, "every name for it is taken");
 }
 

@@ -38,9 +38,7 @@ Picture crop(const Picture& picture, int x, int y, int width, int height) {
     return part;
 }
 
-bool isBlack(Rgb colour) {
-    return colour.r < 16 && colour.g < 16 && colour.b < 16;
-}
+bool isBlack(Rgb colour) { return colour.r < 16 && colour.g < 16 && colour.b < 16; }
 
 // Which of the two built-in frames the screen shows, if either.
 const std::vector<unsigned char>* frameShown(const Picture& screen) {
@@ -59,7 +57,8 @@ protected:
             char name = 'a';
             for (const auto* frame : frames) {
                 std::ofstream(dir.path() / folder / (std::string(1, name++) + ".jpg"), std::ios::binary)
-                    .write(reinterpret_cast<const char*>(frame->data()), static_cast<std::streamsize>(frame->size()));
+                    .write(reinterpret_cast<const char*>(frame->data()),
+                           static_cast<std::streamsize>(frame->size()));
             }
         }
         fs::create_directory(cwd());
@@ -83,7 +82,8 @@ protected:
     std::unique_ptr<Child> startViewer(std::vector<std::string> switches) {
         std::vector<std::string> args{MAIN_BINARY, "-p", (dir.path() / "ttyHEAD").string()};
         args.insert(args.end(), switches.begin(), switches.end());
-        auto viewer = std::make_unique<Child>(args, cwd(), Child::Environment{{"SDL_VIDEODRIVER", std::nullopt}});
+        auto viewer =
+            std::make_unique<Child>(args, cwd(), Child::Environment{{"SDL_VIDEODRIVER", std::nullopt}});
         EXPECT_TRUE(viewer->waitForOut(" Distance: ", 10s)) << viewer->err();
         return viewer;
     }
@@ -130,7 +130,8 @@ TEST_F(LiveFeatures, TheOverlayShowsTheDistanceAndFollowsIt) {
         Picture readout = crop(*screen, x, y, width, height);
         int dark = 0, white = 0;
         for (int i = 0; i < width * height; ++i) {
-            Rgb colour{static_cast<int>(readout.pixels[i] >> 16 & 0xff), static_cast<int>(readout.pixels[i] >> 8 & 0xff),
+            Rgb colour{static_cast<int>(readout.pixels[i] >> 16 & 0xff),
+                       static_cast<int>(readout.pixels[i] >> 8 & 0xff),
                        static_cast<int>(readout.pixels[i] & 0xff)};
             dark += colour.r > 60 && colour.r < 200 ? 1 : 0;
             white += colour.r > 240 && colour.g > 240 && colour.b > 240 ? 1 : 0;
@@ -185,7 +186,8 @@ TEST_F(LiveFeatures, KeepAspectLetterboxesA4To3Frame) {
 
 TEST_F(LiveFeatures, SpaceFreezesThePictureWhileTheDistanceLinesGoOn) {
     withWindowManager();
-    auto head = startHead({"--frames", (dir.path() / "both").string(), "--fps", "10", "--ramp", "100:60000:10"});
+    auto head =
+        startHead({"--frames", (dir.path() / "both").string(), "--fps", "10", "--ramp", "100:60000:10"});
     auto viewer = startViewer({"--fullscreen"});
     const std::vector<unsigned char>* frozen = freeze();
     ASSERT_NE(frozen, nullptr) << "a frame is on screen";
@@ -205,21 +207,26 @@ TEST_F(LiveFeatures, SpaceFreezesThePictureWhileTheDistanceLinesGoOn) {
 
 TEST_F(LiveFeatures, SSavesTheVeryBytesOnScreenUnderNewNames) {
     withWindowManager();
-    auto head = startHead({"--frames", (dir.path() / "both").string(), "--fps", "10", "--ramp", "100:60000:10"});
+    auto head =
+        startHead({"--frames", (dir.path() / "both").string(), "--fps", "10", "--ramp", "100:60000:10"});
     auto viewer = startViewer({"--fullscreen", "--osd"});
     const std::vector<unsigned char>* frozen = freeze();
     ASSERT_NE(frozen, nullptr) << "a frame is on screen";
     ASSERT_TRUE(pressKeys(title, "s"));
     ASSERT_TRUE(viewer->waitForOut("Snapshot saved as ", 5s)) << viewer->err();
     ASSERT_TRUE(pressKeys(title, "s"));
-    ASSERT_TRUE(eventually([&] {
-        viewer->waitForOut("\x01", 20ms);  // takes in what the viewer printed meanwhile
-        return countOf(viewer->out(), "Snapshot saved as ") == 2;
-    }, 5s)) << viewer->out();
+    ASSERT_TRUE(eventually(
+        [&] {
+            viewer->waitForOut("\x01", 20ms);  // takes in what the viewer printed meanwhile
+            return countOf(viewer->out(), "Snapshot saved as ") == 2;
+        },
+        5s))
+        << viewer->out();
 
     std::set<std::string> names;
     const std::string lead = "Snapshot saved as ";
-    for (std::size_t at = viewer->out().find(lead); at != std::string::npos; at = viewer->out().find(lead, at + 1)) {
+    for (std::size_t at = viewer->out().find(lead); at != std::string::npos;
+         at = viewer->out().find(lead, at + 1)) {
         const std::size_t start = at + lead.size();
         const std::string name = viewer->out().substr(start, viewer->out().find('\n', start) - start);
         SCOPED_TRACE(name);

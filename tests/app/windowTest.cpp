@@ -10,15 +10,15 @@
 #include <memory>
 #include <thread>
 
-#include "expected.h"
 #include "Child.h"
 #include "Pty.h"
 #include "SdlFixture.h"
 #include "TempDir.h"
 #include "XWindow.h"
+#include "expected.h"
+#include "frames/testFrames.h"
 #include "screenWatch.h"
 #include "waiting.h"
-#include "frames/testFrames.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -35,8 +35,8 @@ constexpr auto promptEnd = 1s;
 #endif
 
 void writeFile(const fs::path& file, const std::vector<unsigned char>& bytes) {
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 class LiveWindow : public ::testing::Test {
@@ -103,7 +103,8 @@ TEST_F(LiveWindow, TheFirstPictureIsTheFirstFrameReceived) {
     ASSERT_TRUE(screen && showsBars(*screen, t2Bars));
     expectBars(*screen, t2Bars);
     closeAndExpectPromptEnd(*viewer);
-    EXPECT_EQ(viewer->err().find("Failed to"), std::string::npos) << "a clean stream reports nothing: " << viewer->err();
+    EXPECT_EQ(viewer->err().find("Failed to"), std::string::npos)
+        << "a clean stream reports nothing: " << viewer->err();
 }
 
 // A frame that cannot be decoded is reported once, and the picture before it stays on show.
@@ -123,7 +124,8 @@ TEST_F(LiveWindow, ABadFrameKeepsThePictureBeforeIt) {
 }
 
 TEST_F(LiveWindow, SavesAndDumpsEveryWorkerFrame) {
-    auto head = startHead({"--frames", frames("both"), "--ramp", "100:200:10", "--count", "5", "--linger", "60"});
+    auto head =
+        startHead({"--frames", frames("both"), "--ramp", "100:200:10", "--count", "5", "--linger", "60"});
     auto viewer = startViewer({"-s", "-r"});
     std::string expected = " Distance: 100  mm\n";
     const std::vector<unsigned char>* sent[] = {&t2, &t1, &t2, &t1};

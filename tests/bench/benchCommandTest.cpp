@@ -20,7 +20,8 @@ std::optional<BenchCommand> parse(std::vector<std::string> args) {
 }
 
 const std::string usage =
-    "Usage: bench monitor -p PATH | bench flip | bench simulate [-r] [-s] | bench capture -p PATH -o FILE [-n FRAMES]\n";
+    "Usage: bench monitor -p PATH | bench flip | bench simulate [-r] [-s] | bench capture -p PATH -o FILE "
+    "[-n FRAMES]\n";
 }  // namespace
 
 TEST(BenchCommand, ReadsEachSubcommandWithItsOptions) {
@@ -29,13 +30,16 @@ TEST(BenchCommand, ReadsEachSubcommandWithItsOptions) {
         BenchCommand expected;
     };
     const Case cases[] = {
-        {{"monitor", "-p", "/dev/ttyACM0"}, {BenchMode::monitor, "/dev/ttyACM0", "", std::nullopt, false, false}},
+        {{"monitor", "-p", "/dev/ttyACM0"},
+         {BenchMode::monitor, "/dev/ttyACM0", "", std::nullopt, false, false}},
         {{"flip"}, {BenchMode::flip, "", "", std::nullopt, false, false}},
         {{"simulate"}, {BenchMode::simulate, "", "", std::nullopt, false, false}},
         {{"simulate", "-s", "-r"}, {BenchMode::simulate, "", "", std::nullopt, true, true}},
         {{"simulate", "-rs"}, {BenchMode::simulate, "", "", std::nullopt, true, true}},
-        {{"capture", "-p", "/dev/ttyACM1", "-o", "s.raw"}, {BenchMode::capture, "/dev/ttyACM1", "s.raw", std::nullopt, false, false}},
-        {{"capture", "-o", "s.raw", "-n", "12", "-p", "/x"}, {BenchMode::capture, "/x", "s.raw", 12, false, false}},
+        {{"capture", "-p", "/dev/ttyACM1", "-o", "s.raw"},
+         {BenchMode::capture, "/dev/ttyACM1", "s.raw", std::nullopt, false, false}},
+        {{"capture", "-o", "s.raw", "-n", "12", "-p", "/x"},
+         {BenchMode::capture, "/x", "s.raw", 12, false, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -76,7 +80,8 @@ TEST(BenchCommand, AWrongCommandLineEndsWithTheUsageLineAndStatusOne) {
         {{"capture", "-p", "/x", "-o", "f", "-n", "3x"},
          "bench capture: -n needs a number of frames of at least 1, not '3x'\n" + usage},
         {{"capture", "-p", "/x", "-o", (dir.path() / "no" / "f").string()},
-         "bench capture: cannot create " + (dir.path() / "no" / "f").string() + ": No such file or directory\n"},
+         "bench capture: cannot create " + (dir.path() / "no" / "f").string() +
+             ": No such file or directory\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -26,7 +26,8 @@ Packet bytesOf(const std::vector<unsigned char>& frame, std::size_t from, std::s
 }  // namespace
 
 TEST(PrintHex, WritesTwoLowercaseDigitsAndLeavesTheBaseAndFillSet) {
-    const std::pair<unsigned char, const char*> cases[] = {{0, "0x00"}, {10, "0x0a"}, {0x7f, "0x7f"}, {255, "0xff"}};
+    const std::pair<unsigned char, const char*> cases[] = {
+        {0, "0x00"}, {10, "0x0a"}, {0x7f, "0x7f"}, {255, "0xff"}};
     for (auto [byte, text] : cases) {
         SCOPED_TRACE(text);
         std::string printed;
@@ -59,7 +60,8 @@ TEST(FindSequence, SearchesLikeTheMarkerSearchForAnyPair) {
         {"earliest of two pairs", 0, packetOf({{40, first}, {41, second}, {5, first}, {6, second}}), 5, 0},
         {"second alone at 0 without the flag", 0, packetOf({{0, second}}), -1, 0},
         {"seam: flag and second at 0", 1, packetOf({{0, second}}), 0, 0},
-        {"seam wins over a whole pair further on", 1, packetOf({{0, second}, {30, first}, {31, second}}), 0, 0},
+        {"seam wins over a whole pair further on", 1, packetOf({{0, second}, {30, first}, {31, second}}), 0,
+         0},
         {"flag cleared, packet searched from 0", 1, packetOf({{0, first}, {1, second}}), 0, 0},
         {"flag cleared, pair further on", 1, packetOf({{20, first}, {21, second}}), 20, 0},
         {"flag cleared and set again by byte 63", 1, packetOf({{63, first}}), -1, 1},
@@ -94,9 +96,8 @@ TEST(SimulateRead, ServesT1AZeroByteAndT2InSixteenPacketCycles) {
         Packet packet;
     };
     const Case cases[] = {
-        {1, bytesOf(t1, 0, 64)},   {2, bytesOf(t1, 64, 64)}, {8, eighth},
-        {9, bytesOf(t2, 0, 64)},   {16, bytesOf(t2, 448, 64)},
-        {17, bytesOf(t1, 0, 64)},  {24, eighth},             {25, bytesOf(t2, 0, 64)},
+        {1, bytesOf(t1, 0, 64)},    {2, bytesOf(t1, 64, 64)}, {8, eighth},  {9, bytesOf(t2, 0, 64)},
+        {16, bytesOf(t2, 448, 64)}, {17, bytesOf(t1, 0, 64)}, {24, eighth}, {25, bytesOf(t2, 0, 64)},
     };
     Receiver receiver(nullptr);
     std::vector<Packet> served;

@@ -9,20 +9,20 @@
 #include <iterator>
 #include <thread>
 
-#include "waiting.h"
-#include "expected.h"
 #include "Child.h"
 #include "TempDir.h"
 #include "bench/FrameCounter.h"
+#include "expected.h"
 #include "testStream.h"
+#include "waiting.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
 void writeFile(const fs::path& file, const Bytes& bytes) {
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace
@@ -46,7 +46,8 @@ TEST(FrameCounter, CountsFramesAndCutsBeforeTheFrameAfterTheLimitAtEveryChunking
         {"limit 3: no fourth frame begins", 3, 3, stream.size(), false},
     };
     for (const Case& c : cases) {
-        for (std::size_t chunk : {std::size_t(1), std::size_t(2), std::size_t(63), std::size_t(64), stream.size()}) {
+        for (std::size_t chunk :
+             {std::size_t(1), std::size_t(2), std::size_t(63), std::size_t(64), stream.size()}) {
             SCOPED_TRACE(std::string(c.name) + ", reads of " + std::to_string(chunk));
             FrameCounter counter(c.limit);
             std::size_t kept = 0;
@@ -88,8 +89,9 @@ TEST(BenchCapture, ASessionReplayedThroughHeadsimGivesTheViewerTheSameFrames) {
 
         // Record.
         std::string link = (dir.path() / "ttyHEAD").string();
-        std::vector<std::string> headArgs{HEADSIM_BINARY, "--link", link, "--frames", (dir.path() / "frames").string(),
-                                          "--ramp", "100:10000:100", "--fps", "0"};
+        std::vector<std::string> headArgs{
+            HEADSIM_BINARY, "--link",        link,    "--frames", (dir.path() / "frames").string(),
+            "--ramp",       "100:10000:100", "--fps", "0"};
         headArgs.insert(headArgs.end(), c.headArgs.begin(), c.headArgs.end());
         auto head = std::make_unique<Child>(headArgs);
         ASSERT_TRUE(head->waitForOut("headsim: streaming on", 5s)) << head->err();
@@ -98,13 +100,15 @@ TEST(BenchCapture, ASessionReplayedThroughHeadsimGivesTheViewerTheSameFrames) {
         captureArgs.insert(captureArgs.end(), c.captureArgs.begin(), c.captureArgs.end());
         Child capture(captureArgs);
         if (c.stopWithCtrlC) {
-            ASSERT_TRUE(eventually([&] { return fs::exists(file) && fs::file_size(file) == session.size(); }, 10s));
+            ASSERT_TRUE(
+                eventually([&] { return fs::exists(file) && fs::file_size(file) == session.size(); }, 10s));
             capture.signal(SIGINT);
         }
         ASSERT_EQ(capture.wait(10s), 0) << capture.err();
         EXPECT_TRUE(capture.out().starts_with("successfully opened stream")) << capture.out();
-        EXPECT_TRUE(capture.out().ends_with("\nOPENED!\nbench capture: " + std::to_string(session.size()) + " bytes, " +
-                                            std::to_string(c.frames) + " frames written to " + file.string() + "\n"))
+        EXPECT_TRUE(capture.out().ends_with("\nOPENED!\nbench capture: " + std::to_string(session.size()) +
+                                            " bytes, " + std::to_string(c.frames) + " frames written to " +
+                                            file.string() + "\n"))
             << capture.out();
         EXPECT_EQ(capture.err(), "");
         EXPECT_EQ(contentOf(file), session) << "the stream as the head sent it";
@@ -116,12 +120,15 @@ TEST(BenchCapture, ASessionReplayedThroughHeadsimGivesTheViewerTheSameFrames) {
         Child replay({HEADSIM_BINARY, "--link", replayLink, "--capture", file.string(), "--linger", "60"});
         ASSERT_TRUE(replay.waitForOut("headsim: streaming on", 5s)) << replay.err();
         Child viewer({MAIN_BINARY, "-p", replayLink, "-s"}, dir.path() / "cwd", withoutDisplay);
-        std::string lastSaved = std::to_string(c.frames - 2) + "_" + std::to_string(100 * c.frames) + "_mm.jpg";
-        EXPECT_TRUE(eventually([&] { return fs::exists(dir.path() / "cwd" / lastSaved); }, 10s)) << viewer.out() << viewer.err();
+        std::string lastSaved =
+            std::to_string(c.frames - 2) + "_" + std::to_string(100 * c.frames) + "_mm.jpg";
+        EXPECT_TRUE(eventually([&] { return fs::exists(dir.path() / "cwd" / lastSaved); }, 10s))
+            << viewer.out() << viewer.err();
         viewer.signal(SIGINT);
         EXPECT_EQ(viewer.wait(5s), 0);
         for (int i = 1; i < c.frames; ++i) {
-            fs::path saved = dir.path() / "cwd" / (std::to_string(i - 1) + "_" + std::to_string(100 * (i + 1)) + "_mm.jpg");
+            fs::path saved = dir.path() / "cwd" /
+                             (std::to_string(i - 1) + "_" + std::to_string(100 * (i + 1)) + "_mm.jpg");
             EXPECT_EQ(contentOf(saved), frames[i % 3]) << saved;
         }
         replay.signal(SIGTERM);

@@ -10,12 +10,12 @@
 #include <memory>
 #include <thread>
 
-#include "waiting.h"
 #include "Child.h"
 #include "SdlFixture.h"
-#include "screenWatch.h"
 #include "XWindow.h"
 #include "bench/benchLoops.h"
+#include "screenWatch.h"
+#include "waiting.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -87,8 +87,8 @@ TEST(FlipThroughTextures, ConvertsT2FirstThenShowsBothInTurn) {
 TEST(BenchFlip, EndsWithStatusZeroWhenStopped) {
     struct Case {
         const char* name;
-        bool realWindow;  // on Xvfb, else in memory under the dummy driver
-        bool closeWindow; // else Ctrl-C
+        bool realWindow;   // on Xvfb, else in memory under the dummy driver
+        bool closeWindow;  // else Ctrl-C
     };
     const Case cases[] = {
         {"window closed", true, true},
@@ -99,7 +99,8 @@ TEST(BenchFlip, EndsWithStatusZeroWhenStopped) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<XvfbServer> xvfb;
         if (c.realWindow) {
-            if (!XvfbServer::installed()) GTEST_SKIP() << "Xvfb is not installed: no X server for a real window";
+            if (!XvfbServer::installed())
+                GTEST_SKIP() << "Xvfb is not installed: no X server for a real window";
             xvfb = std::make_unique<XvfbServer>();
         }
         Child flip({BENCH_BINARY, "flip"}, {},
@@ -128,5 +129,6 @@ TEST(BenchFlip, EndsWithStatusZeroWhenStopped) {
 TEST(BenchFlip, WithoutAnyWindowSaysSoAndEndsWithStatusOne) {
     RunResult result = run({"/usr/bin/env", "SDL_VIDEODRIVER=nosuchdriver", BENCH_BINARY, "flip"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("bench flip: no window to flip the textures in"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("bench flip: no window to flip the textures in"), std::string::npos)
+        << result.err;
 }

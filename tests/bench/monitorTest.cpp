@@ -8,13 +8,13 @@
 #include <iostream>
 #include <thread>
 
-#include "waiting.h"
 #include "CapturedStream.h"
 #include "Child.h"
 #include "Pty.h"
 #include "bench/benchLoops.h"
 #include "link/Receiver.h"
 #include "link/StopSignal.h"
+#include "waiting.h"
 
 using namespace std::chrono_literals;
 
@@ -142,7 +142,8 @@ TEST(BenchMonitor, CtrlCEndsItInEveryWait) {
             ASSERT_TRUE(monitor.waitForOut("OPENED!\n", 5s)) << monitor.err();
         } else {
             // Retrying: the second attempt has failed too.
-            ASSERT_TRUE(monitor.waitForErr("Failed to open CDC device file\nFailed to open CDC device file\n", 5s));
+            ASSERT_TRUE(
+                monitor.waitForErr("Failed to open CDC device file\nFailed to open CDC device file\n", 5s));
         }
         for (const Bytes& p : c.packets) {
             head.write(p);

@@ -9,13 +9,13 @@
 #include <memory>
 #include <thread>
 
-#include "expected.h"
 #include "Child.h"
 #include "SdlFixture.h"
-#include "screenWatch.h"
 #include "TempDir.h"
 #include "XWindow.h"
+#include "expected.h"
 #include "frames/testFrames.h"
+#include "screenWatch.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -68,7 +68,8 @@ TEST(BenchSimulate, TheWindowShowsBothFramesAndClosingItEndsTheRun) {
     Child simulate({BENCH_BINARY, "simulate"}, {}, {{"SDL_VIDEODRIVER", std::nullopt}});
     EXPECT_TRUE(screenHasShown({t1Bars, t2Bars})) << simulate.err();
     auto deadline = Clock::now() + 5s;
-    while (!closeWindowNamed("Profilometer View") && Clock::now() < deadline) std::this_thread::sleep_for(20ms);
+    while (!closeWindowNamed("Profilometer View") && Clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
     EXPECT_EQ(simulate.wait(5s), 0) << simulate.err();
     EXPECT_EQ(simulate.err().find("Failed to load image"), std::string::npos) << simulate.err();
 }

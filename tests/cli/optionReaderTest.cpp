@@ -26,11 +26,11 @@ Reading read(std::vector<std::string> args, CliReading how = {}, std::size_t ref
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
     Reading reading;
-    reading.outcome = readOptions(static_cast<int>(args.size()), argv.data(), table, how,
-                                  [&](std::size_t row, const char* value) {
-                                      reading.taken.push_back(std::to_string(row) + "=" + (value ? value : "-"));
-                                      return row != refusedRow;
-                                  });
+    reading.outcome = readOptions(
+        static_cast<int>(args.size()), argv.data(), table, how, [&](std::size_t row, const char* value) {
+            reading.taken.push_back(std::to_string(row) + "=" + (value ? value : "-"));
+            return row != refusedRow;
+        });
     return reading;
 }
 }  // namespace
@@ -42,10 +42,17 @@ TEST(WholeNumber, OnlyTheWholeTextInRange) {
         std::optional<long> expected;
     };
     const Case cases[] = {
-        {"0", 0, 10, 0},           {"10", 0, 10, 10},        {"11", 0, 10, std::nullopt},
-        {"-1", 0, 10, std::nullopt}, {"-5", -10, 10, -5},    {"", 0, 10, std::nullopt},
-        {" 5", 0, 10, std::nullopt}, {"+5", 0, 10, std::nullopt}, {"5x", 0, 10, std::nullopt},
-        {"0x10", 0, 100, std::nullopt}, {"99999999999999999999", 0, LONG_MAX, std::nullopt},
+        {"0", 0, 10, 0},
+        {"10", 0, 10, 10},
+        {"11", 0, 10, std::nullopt},
+        {"-1", 0, 10, std::nullopt},
+        {"-5", -10, 10, -5},
+        {"", 0, 10, std::nullopt},
+        {" 5", 0, 10, std::nullopt},
+        {"+5", 0, 10, std::nullopt},
+        {"5x", 0, 10, std::nullopt},
+        {"0x10", 0, 100, std::nullopt},
+        {"99999999999999999999", 0, LONG_MAX, std::nullopt},
         {"9223372036854775807", 1, LONG_MAX, LONG_MAX},
     };
     for (const Case& c : cases) {

@@ -122,8 +122,9 @@ Bytes withSize(const Bytes& frame, int width, int height) {
 // Markers around the text of a small SVG picture: a stream can deliver it as a frame, and a
 // loader that guesses formats would decode it (and keep 16 bytes of every one).
 Bytes svgBetweenMarkers() {
-    const std::string svg = " <svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
-                            "<rect width=\"16\" height=\"16\" fill=\"red\"/></svg>";
+    const std::string svg =
+        " <svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
+        "<rect width=\"16\" height=\"16\" fill=\"red\"/></svg>";
     Bytes frame{0xFF, 0xD8};
     frame.insert(frame.end(), svg.begin(), svg.end());
     frame.insert(frame.end(), {0xFF, 0xD9});
@@ -168,7 +169,6 @@ TEST_P(FrameDecoding, BadFrameKeepsTheLastGoodPicture) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, FrameDecoding, ::testing::ValuesIn(videoDrivers),
-                         driverName);
+INSTANTIATE_TEST_SUITE_P(Drivers, FrameDecoding, ::testing::ValuesIn(videoDrivers), driverName);
 
 }  // namespace

@@ -53,9 +53,9 @@ TEST(TestFrames, HeaderSegments) {
         }
     }
     // 96 lines of 128 samples; Y sampled 2x1 on table 0, Cb and Cr 1x1 on table 1.
-    EXPECT_EQ(Bytes(t1.begin() + 144, t1.begin() + 159),
-              (Bytes{0x08, 0x00, 0x60, 0x00, 0x80, 0x03, 0x01, 0x21, 0x00, 0x02, 0x11, 0x01, 0x03,
-                     0x11, 0x01}));
+    EXPECT_EQ(
+        Bytes(t1.begin() + 144, t1.begin() + 159),
+        (Bytes{0x08, 0x00, 0x60, 0x00, 0x80, 0x03, 0x01, 0x21, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01}));
 }
 
 TEST(TestFrames, MarkersOnlyAtTheEnds) {
@@ -85,10 +85,8 @@ std::vector<Code> huffmanCodes(const std::array<int, 16>& counts) {
 }
 
 // Standard DC tables, T.81 Tables K.3 (luminance) and K.4 (chrominance).
-const std::vector<Code> luminanceDc =
-    huffmanCodes({0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0});
-const std::vector<Code> chrominanceDc =
-    huffmanCodes({0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0});
+const std::vector<Code> luminanceDc = huffmanCodes({0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0});
+const std::vector<Code> chrominanceDc = huffmanCodes({0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0});
 // End of block in the standard AC tables, Tables K.5 and K.6.
 constexpr Code luminanceEob{0b1010, 4};
 constexpr Code chrominanceEob{0b00, 2};
@@ -153,8 +151,7 @@ Bytes encodeScan(const std::array<Dc, 8>& columns, int* padding) {
             const int blocks[4][2] = {{0, unit.y}, {0, unit.y}, {1, unit.cb}, {2, unit.cr}};
             for (const auto& [component, value] : blocks) {
                 const bool luminance = component == 0;
-                putDifference(out, luminance ? luminanceDc : chrominanceDc,
-                              value - previous[component]);
+                putDifference(out, luminance ? luminanceDc : chrominanceDc, value - previous[component]);
                 previous[component] = value;
                 out.put(luminance ? luminanceEob : chrominanceEob);
             }
@@ -195,17 +192,17 @@ struct ScanCase {
 
 TEST(TestFrames, ScanRebuiltWithStandardTables) {
     const ScanCase cases[] = {
-        {"t1", &t1,
-         {{{4, 0, 0}, {3, -4, 1}, {2, 1, -4}, {1, -3, -3}, {-1, 3, 3}, {-2, -1, 4}, {-3, 4, -1},
-           {-4, 0, 0}}},
+        {"t1",
+         &t1,
+         {{{4, 0, 0}, {3, -4, 1}, {2, 1, -4}, {1, -3, -3}, {-1, 3, 3}, {-2, -1, 4}, {-3, 4, -1}, {-4, 0, 0}}},
          repeatedPattern("92",
                          "8a 00 4a 2b 31 89 45 6a 64 25 15 98 c6 d1 5b 1b 09 45 66 31 28 ad 4c 84 "
                          "a2 b3 19 62",
                          27, ""),
          1},
-        {"t2", &t2,
-         {{{-2, -1, 4}, {-3, 4, -1}, {-4, 0, 0}, {4, 0, 0}, {3, -4, 1}, {2, 1, -4}, {1, -3, -3},
-           {-1, 3, 3}}},
+        {"t2",
+         &t2,
+         {{{-2, -1, 4}, {-3, 4, -1}, {-4, 0, 0}, {4, 0, 0}, {3, -4, 1}, {2, 1, -4}, {1, -3, -3}, {-1, 3, 3}}},
          repeatedPattern("6d 14 8d 04",
                          "a2 b5 32 12 8a cc 65 8a 28 01 28 ac c6 25 15 a9 90 94 56 63 1b 45 6c 6c "
                          "25 15 98 c4",
@@ -225,8 +222,7 @@ TEST(TestFrames, ScanRebuiltWithStandardTables) {
 // The frames carry no Huffman tables, so this also proves that the decoder behind SDL_image
 // supplies the standard ones.
 TEST(TestFrames, DecodeToColourBars) {
-    const std::pair<const Bytes*, const std::array<Rgb, 8>*> cases[] = {{&t1, &t1Bars},
-                                                                         {&t2, &t2Bars}};
+    const std::pair<const Bytes*, const std::array<Rgb, 8>*> cases[] = {{&t1, &t1Bars}, {&t2, &t2Bars}};
     for (const auto& [frame, bars] : cases) {
         SCOPED_TRACE(frame == &t1 ? "t1" : "t2");
         SurfacePtr surface = decodeFrame(*frame);

@@ -170,8 +170,7 @@ TEST_P(TextureSlots, ThousandsOfConversionsKeepThreeTextures) {
     EXPECT_NE(display.textureSlots[0], display.textureSlots[2]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, TextureSlots, ::testing::ValuesIn(videoDrivers),
-                         driverName);
+INSTANTIATE_TEST_SUITE_P(Drivers, TextureSlots, ::testing::ValuesIn(videoDrivers), driverName);
 
 TEST(DisplayStartUp, FailuresAreLogged) {
     LogCapture log;

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "SdlFixture.h"
-#include "waiting.h"
 #include "frames/testFrames.h"
+#include "waiting.h"
 
 namespace {
 
@@ -164,7 +164,6 @@ TEST_P(WindowLoop, DrawsOnlyForANewPictureOrAWindowThatNeedsIt) {
     EXPECT_EQ(failure, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, WindowLoop, ::testing::ValuesIn(videoDrivers),
-                         driverName);
+INSTANTIATE_TEST_SUITE_P(Drivers, WindowLoop, ::testing::ValuesIn(videoDrivers), driverName);
 
 }  // namespace

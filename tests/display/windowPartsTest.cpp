@@ -37,9 +37,9 @@ TEST(LetterboxRect, CentresThePictureWithBarsOnTheSidesItDoesNotReach) {
     };
     for (const Case& c : cases) {
         SDL_Rect got = letterboxRect(c.outputWidth, c.outputHeight, c.pictureWidth, c.pictureHeight);
-        EXPECT_TRUE(sameRect(got, c.want)) << c.outputWidth << "x" << c.outputHeight << " " << c.pictureWidth << "x"
-                                           << c.pictureHeight << ": " << got.x << "," << got.y << " " << got.w << "x"
-                                           << got.h;
+        EXPECT_TRUE(sameRect(got, c.want))
+            << c.outputWidth << "x" << c.outputHeight << " " << c.pictureWidth << "x" << c.pictureHeight
+            << ": " << got.x << "," << got.y << " " << got.w << "x" << got.h;
     }
 }
 

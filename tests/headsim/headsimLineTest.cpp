@@ -1,8 +1,8 @@
 // The built headsim's line as the viewer meets it: nothing is sent before the viewer opens it,
 // a viewer that closes and reopens it resumes on a frame, signals end it cleanly, the stable
 // link and an existing device.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -19,8 +19,8 @@
 #include "Pty.h"
 #include "TempDir.h"
 #include "frames/testFrames.h"
-#include "testStream.h"
 #include "lineReader.h"
+#include "testStream.h"
 
 using namespace std::chrono_literals;
 
@@ -43,7 +43,8 @@ bool waitForTimes(Child& head, const std::string& text, int times) {
     auto deadline = std::chrono::steady_clock::now() + 5s;
     for (;;) {
         int seen = 0;
-        for (std::size_t at = head.out().find(text); at != std::string::npos; at = head.out().find(text, at + 1)) {
+        for (std::size_t at = head.out().find(text); at != std::string::npos;
+             at = head.out().find(text, at + 1)) {
             ++seen;
         }
         if (seen >= times) return true;
@@ -96,8 +97,8 @@ TEST(headsimLine, AReaderThatReopensResumesOnAFrame) {
             EXPECT_TRUE(startsWith(t1, start) || startsWith(t2, start));
             std::this_thread::sleep_for(50ms);
             reader.close();
-            EXPECT_TRUE(waitForTimes(head, "headsim: reader closed the line; waiting for it to reopen\n",
-                                     visit + 1));
+            EXPECT_TRUE(
+                waitForTimes(head, "headsim: reader closed the line; waiting for it to reopen\n", visit + 1));
             std::this_thread::sleep_for(100ms);
         }
         LineReader reader(path);
@@ -182,8 +183,8 @@ TEST(headsimLine, AnExistingDeviceGetsTheSameStream) {
         std::ofstream out(folder.path() / "only.jpg", std::ios::binary);
         out.write(reinterpret_cast<const char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
     }
-    Child head(withProgram({"--device", line.slavePath(), "--frames", folder.path().string(),
-                            "--count", "3", "--fps", "0", "--distance", "1234", "--linger", "0.2"}));
+    Child head(withProgram({"--device", line.slavePath(), "--frames", folder.path().string(), "--count", "3",
+                            "--fps", "0", "--distance", "1234", "--linger", "0.2"}));
     EXPECT_EQ(startedOn(head), line.slavePath());
     Bytes expected = concat({frame, trailer(1234), frame, trailer(1234), frame, trailer(1234)});
     Bytes received;

@@ -9,8 +9,8 @@
 #include "Child.h"
 #include "TempDir.h"
 #include "frames/testFrames.h"
-#include "testStream.h"
 #include "lineReader.h"
+#include "testStream.h"
 #include "version.h"
 
 using namespace std::chrono_literals;
@@ -105,8 +105,8 @@ TEST(headsimRun, CaptureIsReplayedOnceByteForByte) {
     // Half a frame, a frame without its trailer, noise and a cut-off record: nothing is
     // repaired, nothing added.
     Bytes cut = sampleFrame(900, 5);
-    Bytes capture = concat({Bytes(cut.begin() + 450, cut.end()),
-                            sampleFrame(5000, 6), Bytes(3000, 0xFF), trailer(321, 7), Bytes{0xFF, 0x69, 0x01}});
+    Bytes capture = concat({Bytes(cut.begin() + 450, cut.end()), sampleFrame(5000, 6), Bytes(3000, 0xFF),
+                            trailer(321, 7), Bytes{0xFF, 0x69, 0x01}});
     writeFile(dir.path() / "capture.bin", capture);
     for (const char* chunk : {"64", "1000"}) {
         SCOPED_TRACE(chunk);

@@ -34,12 +34,15 @@ TEST(headsimViewer, TheViewerTakesTheFirstFrameAndItsDistance) {
         ASSERT_TRUE(head.waitForOut("\n", 5s)) << head.err();
 
         Child viewer({MAIN_BINARY, "-p", link}, dir.path(),
-                     {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}});
+                     {{"DISPLAY", std::nullopt},
+                      {"WAYLAND_DISPLAY", std::nullopt},
+                      {"SDL_VIDEODRIVER", std::nullopt}});
         std::string first = "OPENED!\n Distance: " + c.distance + "  mm\n";
         EXPECT_TRUE(viewer.waitForOut(first, 10s)) << viewer.out() << viewer.err();
         viewer.signal(SIGTERM);
         EXPECT_EQ(viewer.wait(5s), 0) << viewer.err();
-        EXPECT_TRUE(viewer.out().starts_with("Serial port: " + link + "\nPrint raw data: false\nSave images: false\n"
+        EXPECT_TRUE(viewer.out().starts_with("Serial port: " + link +
+                                             "\nPrint raw data: false\nSave images: false\n"
                                              "successfully opened stream"));
         EXPECT_NE(viewer.out().find(first), std::string::npos);
         EXPECT_EQ(viewer.err().find("Error"), std::string::npos) << viewer.err();

@@ -9,8 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
-LineReader::LineReader(const std::string& path)
-    : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+LineReader::LineReader(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)) {
     if (!fd_) throw std::runtime_error("open " + path + ": " + std::strerror(errno));
     termios raw{};
     if (tcgetattr(fd_.get(), &raw) != 0) throw std::runtime_error("tcgetattr " + path);
@@ -22,8 +21,8 @@ Bytes LineReader::read(std::size_t count, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     Bytes bytes;
     while (bytes.size() < count && !hungUp_) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         pollfd probe{fd_.get(), POLLIN, 0};
         if (poll(&probe, 1, static_cast<int>(left.count())) <= 0) continue;

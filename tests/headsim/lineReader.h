@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string>
 
-#include "testStream.h"
 #include "link/UniqueFd.h"
+#include "testStream.h"
 
 // The viewer's end of the head's line: the device opened O_RDWR | O_NOCTTY and set raw, read
 // in pieces of at most 64 bytes.

@@ -34,19 +34,31 @@ TEST(headsimOptions, ValuesAreTaken) {
     const Case cases[] = {
         {"separate value", {"--fps", "12"}, [](const HeadOptions& o) { return o.fps == 12; }},
         {"joined value", {"--fps=0"}, [](const HeadOptions& o) { return o.fps == 0; }},
-        {"the last one wins", {"--distance", "1", "--distance", "65535"},
+        {"the last one wins",
+         {"--distance", "1", "--distance", "65535"},
          [](const HeadOptions& o) { return o.distance == 65535; }},
-        {"ramp", {"--ramp", "100:300:7"},
-         [](const HeadOptions& o) { return o.ramp && o.ramp->from == 100 && o.ramp->to == 300 && o.ramp->step == 7; }},
-        {"falling ramp", {"--ramp=900:100:50"},
+        {"ramp",
+         {"--ramp", "100:300:7"},
+         [](const HeadOptions& o) {
+             return o.ramp && o.ramp->from == 100 && o.ramp->to == 300 && o.ramp->step == 7;
+         }},
+        {"falling ramp",
+         {"--ramp=900:100:50"},
          [](const HeadOptions& o) { return o.ramp && o.ramp->from == 900 && o.ramp->to == 100; }},
-        {"records, chunk, count", {"--records", "0", "--chunk", "1", "--count", "5"},
+        {"records, chunk, count",
+         {"--records", "0", "--chunk", "1", "--count", "5"},
          [](const HeadOptions& o) { return o.records == 0 && o.chunk == 1 && o.count == 5; }},
-        {"linger in fractions", {"--linger", "0.25"}, [](const HeadOptions& o) { return o.lingerSeconds == 0.25; }},
-        {"paths", {"--link", "/tmp/head", "--frames", "dir"},
+        {"linger in fractions",
+         {"--linger", "0.25"},
+         [](const HeadOptions& o) { return o.lingerSeconds == 0.25; }},
+        {"paths",
+         {"--link", "/tmp/head", "--frames", "dir"},
          [](const HeadOptions& o) { return o.link == "/tmp/head" && o.framesDir == "dir"; }},
-        {"device and capture", {"--device", "/dev/ttyUSB0", "--capture", "c.bin", "--chunk", "512"},
-         [](const HeadOptions& o) { return o.device == "/dev/ttyUSB0" && o.capture == "c.bin" && o.chunk == 512; }},
+        {"device and capture",
+         {"--device", "/dev/ttyUSB0", "--capture", "c.bin", "--chunk", "512"},
+         [](const HeadOptions& o) {
+             return o.device == "/dev/ttyUSB0" && o.capture == "c.bin" && o.chunk == 512;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,8 +92,10 @@ TEST(headsimOptions, ProblemsAreNamedInOneLine) {
         {{"--chunk", "0"}, "--chunk '0': expected a whole number from 1 to 65536"},
         {{"--count", ""}, "--count '': expected a whole number from 0 to 1000000000"},
         {{"--ramp", "1:2"}, "--ramp '1:2': expected FROM:TO:STEP, millimetres 0 to 65535, STEP at least 1"},
-        {{"--ramp", "1:2:0"}, "--ramp '1:2:0': expected FROM:TO:STEP, millimetres 0 to 65535, STEP at least 1"},
-        {{"--ramp", "1:2:3:4"}, "--ramp '1:2:3:4': expected FROM:TO:STEP, millimetres 0 to 65535, STEP at least 1"},
+        {{"--ramp", "1:2:0"},
+         "--ramp '1:2:0': expected FROM:TO:STEP, millimetres 0 to 65535, STEP at least 1"},
+        {{"--ramp", "1:2:3:4"},
+         "--ramp '1:2:3:4': expected FROM:TO:STEP, millimetres 0 to 65535, STEP at least 1"},
         {{"--linger", "-1"}, "--linger '-1': expected seconds from 0 to 60"},
         {{"--linger", "1e3"}, "--linger '1e3': expected seconds from 0 to 60"},
         {{"--link", ""}, "--link '': expected a path"},
@@ -108,8 +122,8 @@ TEST(headsimOptions, HelpExplainsHowManyRecordsCarryADistance) {
     std::string help = helpText();
     EXPECT_EQ(help.rfind(usageLine() + "\n", 0), 0u);
     EXPECT_NE(help.find("2 records (8 bytes) is the least"), std::string::npos);
-    for (const char* option : {"--link", "--device", "--frames", "--capture", "--fps", "--distance",
-                               "--ramp", "--records", "--chunk", "--count", "--linger", "--help"}) {
+    for (const char* option : {"--link", "--device", "--frames", "--capture", "--fps", "--distance", "--ramp",
+                               "--records", "--chunk", "--count", "--linger", "--help"}) {
         SCOPED_TRACE(option);
         EXPECT_NE(help.find(std::string("  ") + option), std::string::npos);
     }

@@ -8,11 +8,11 @@
 
 #include "TempDir.h"
 #include "frames/testFrames.h"
-#include "testStream.h"
 #include "headsim/distanceSource.h"
 #include "headsim/frameSources.h"
 #include "headsim/simulatedStream.h"
 #include "link/trailer.h"
+#include "testStream.h"
 
 namespace {
 void writeFile(const std::filesystem::path& file, const Bytes& bytes) {
@@ -97,9 +97,13 @@ TEST(headsimFrames, BadFoldersAndFilesAreNamed) {
     };
     const Case cases[] = {
         {"no JPEGs", {{"a.txt", sampleFrame(20, 1)}}, "read folder DIR: no *.jpg or *.jpeg files"},
-        {"no start marker", {{"a.jpg", {0x00, 0xD8, 0xFF, 0xD9}}}, "read frame DIR/a.jpg: no JPEG start marker FF D8"},
+        {"no start marker",
+         {{"a.jpg", {0x00, 0xD8, 0xFF, 0xD9}}},
+         "read frame DIR/a.jpg: no JPEG start marker FF D8"},
         {"too short", {{"a.jpg", {0xFF, 0xD8}}}, "read frame DIR/a.jpg: no JPEG start marker FF D8"},
-        {"no end marker", {{"a.jpg", {0xFF, 0xD8, 0x01, 0x02, 0xFF}}}, "read frame DIR/a.jpg: no JPEG end marker FF D9"},
+        {"no end marker",
+         {{"a.jpg", {0xFF, 0xD8, 0x01, 0x02, 0xFF}}},
+         "read frame DIR/a.jpg: no JPEG end marker FF D9"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,13 +11,13 @@
 #include <random>
 #include <thread>
 
-#include "waiting.h"
 #include "CapturedStream.h"
 #include "Pty.h"
 #include "TempDir.h"
-#include "testStream.h"
 #include "frames/testFrames.h"
 #include "link/Receiver.h"
+#include "testStream.h"
+#include "waiting.h"
 
 using namespace std::chrono_literals;
 
@@ -80,7 +80,8 @@ protected:
     // What the head sends before the line is set up again is flushed, so this waits for that.
     void replug(const Pty& replugged) {
         std::size_t opened = countOf(out.text(), "OPENED!\n");
-        ASSERT_TRUE(eventually([&] { return err.text().find("Failed to open CDC device file") != std::string::npos; }));
+        ASSERT_TRUE(eventually(
+            [&] { return err.text().find("Failed to open CDC device file") != std::string::npos; }));
         std::filesystem::path fresh = dir.path() / "ttyHEAD.new";
         std::filesystem::create_symlink(replugged.slavePath(), fresh);
         std::filesystem::rename(fresh, link);
@@ -101,7 +102,7 @@ namespace {
 // bound, or each frame with its trailer in one write.
 struct Writes {
     const char* name;
-    std::size_t size;       // fixed size; 0 for the others
+    std::size_t size;  // fixed size; 0 for the others
     std::size_t randomUpTo;
 };
 
@@ -129,19 +130,23 @@ void writeStream(Pty& head, const std::vector<Bytes>& pieces, const Writes& writ
 // trailers of 2 to 20 records: each comes out byte-exact under its own distance, however the
 // head's writes fall into reads.
 TEST(AssemblyReads, EveryFrameUnderItsOwnDistanceWhateverTheReads) {
-    std::vector<Bytes> frames = {sampleFrame(3000, 1), sampleFrame(20, 2), sampleFrame(65, 3),
-                                 sampleFrame(4, 4), sampleFrame(1500, 5),
-                                 withThumbnail(Bytes(t1.begin(), t1.end()), Bytes(t2.begin(), t2.end())),
-                                 sampleFrame(66, 8), sampleFrame(130, 9)};
+    std::vector<Bytes> frames = {
+        sampleFrame(3000, 1), sampleFrame(20, 2),
+        sampleFrame(65, 3),   sampleFrame(4, 4),
+        sampleFrame(1500, 5), withThumbnail(Bytes(t1.begin(), t1.end()), Bytes(t2.begin(), t2.end())),
+        sampleFrame(66, 8),   sampleFrame(130, 9)};
     const int records[] = {2, 3, 20, 5, 19, 2, 4, 20};
     std::vector<Bytes> pieces = {garbage(100, 10)};
     for (std::size_t i = 0; i < frames.size(); ++i) {
         pieces.push_back(concat({frames[i], trailer(static_cast<int>(100 + i), records[i % 8])}));
     }
     pieces.push_back({0xFF, 0xD8});  // the next frame begins, ending the last window
-    const Writes cases[] = {{"reads of 1 byte", 1, 0},     {"writes of 63 bytes", 63, 0},
-                            {"writes of 64 bytes", 64, 0}, {"writes of 65 bytes", 65, 0},
-                            {"random writes up to 4096 bytes", 0, 4096}, {"whole frames", 0, 0}};
+    const Writes cases[] = {{"reads of 1 byte", 1, 0},
+                            {"writes of 63 bytes", 63, 0},
+                            {"writes of 64 bytes", 64, 0},
+                            {"writes of 65 bytes", 65, 0},
+                            {"random writes up to 4096 bytes", 0, 4096},
+                            {"whole frames", 0, 0}};
     for (const Writes& writes : cases) {
         SCOPED_TRACE(writes.name);
         CapturedStream out(std::cout);
@@ -221,7 +226,7 @@ TEST_F(Assembly, MarkersSplitBetweenShortReadsAreJoined) {
 TEST_F(Assembly, PacketLayouts) {
     Bytes frame = sampleFrame(300, 7);
     Bytes small = sampleFrame(20, 8);
-    Bytes endAtSeam = sampleFrame(129, 9);  // from offset 0 its FF D9 straddles packets 2 and 3
+    Bytes endAtSeam = sampleFrame(129, 9);     // from offset 0 its FF D9 straddles packets 2 and 3
     Bytes startSeamEnd = sampleFrame(65, 10);  // its FF D9 straddles the start packet's seam
     struct Case {
         const char* name;
@@ -232,16 +237,16 @@ TEST_F(Assembly, PacketLayouts) {
         {"start marker at bytes 0 and 1", concat({frame, trailer(1)}), frame},
         {"start marker at bytes 62 and 63", concat({garbage(62, 11), frame, trailer(1)}), frame},
         {"start marker straddling two packets", concat({garbage(63, 12), frame, trailer(1)}), frame},
-        {"FF at the seam followed by another byte", concat({garbage(63, 13, 0xFF), {0x12}, garbage(30, 14), frame,
-                                                            trailer(1)}), frame},
-        {"an end marker ahead of any start is dropped", concat({{0xFF, 0xD9}, garbage(70, 15), frame, trailer(1)}),
-         frame},
+        {"FF at the seam followed by another byte",
+         concat({garbage(63, 13, 0xFF), {0x12}, garbage(30, 14), frame, trailer(1)}), frame},
+        {"an end marker ahead of any start is dropped",
+         concat({{0xFF, 0xD9}, garbage(70, 15), frame, trailer(1)}), frame},
         {"end marker straddling two packets", concat({endAtSeam, trailer(1)}), endAtSeam},
         {"two end markers in one packet: the first closes", concat({frame, {0xFF, 0xD9}, trailer(1)}), frame},
         {"a frame that begins and ends in one packet is cut at its end marker",
          concat({small, trailer(1), frame, trailer(1)}), small},
-        {"an end marker at the seam behind the start packet", concat({startSeamEnd, trailer(1), frame, trailer(1)}),
-         startSeamEnd},
+        {"an end marker at the seam behind the start packet",
+         concat({startSeamEnd, trailer(1), frame, trailer(1)}), startSeamEnd},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,11 +264,11 @@ TEST_F(Assembly, PacketLayouts) {
 
 namespace {
 void ignoreSignal(int) {}
-}
+}  // namespace
 
 // The line is read only once it has bytes, so a signal lands in the wait for them, which goes on.
 TEST_F(Assembly, AnInterruptedWaitAddsNothing) {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = ignoreSignal;  // no SA_RESTART: the wait fails with EINTR
     sigemptyset(&action.sa_mask);
     sigaction(SIGUSR1, &action, nullptr);
@@ -287,7 +292,8 @@ TEST_F(Assembly, AFrameWithoutEndIsDroppedAtTheBound) {
     std::thread head([&] { pty.write(concat({endless, frame, trailer(9)})); });
     EXPECT_EQ(receive(), frame);
     head.join();
-    EXPECT_EQ(err.text(), "Dropped frame: no end marker within " + std::to_string(maxFrameBytes) + " bytes\n");
+    EXPECT_EQ(err.text(),
+              "Dropped frame: no end marker within " + std::to_string(maxFrameBytes) + " bytes\n");
 }
 
 TEST_F(Assembly, AHeadUnpluggedMidFrameIsReopenedWhenItComesBack) {

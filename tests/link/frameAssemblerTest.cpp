@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "frames/testFrames.h"
-#include "testStream.h"
 #include "link/FrameAssembler.h"
+#include "testStream.h"
 
 namespace {
 using Drop = FrameAssembler::Drop;
@@ -32,7 +32,8 @@ Assembled assembleAll(const Bytes& stream, std::size_t chunk) {
             piece.swap(carried);
         } else {
             std::size_t length = std::min(chunk, stream.size() - at);
-            piece.assign(stream.begin() + static_cast<long>(at), stream.begin() + static_cast<long>(at + length));
+            piece.assign(stream.begin() + static_cast<long>(at),
+                         stream.begin() + static_cast<long>(at + length));
             at += length;
         }
         FrameAssembler::Step step = assembler->take(piece.data(), piece.size());
@@ -46,7 +47,9 @@ Assembled assembleAll(const Bytes& stream, std::size_t chunk) {
     return out;
 }
 
-Bytes head(const Bytes& bytes, std::size_t size) { return Bytes(bytes.begin(), bytes.begin() + static_cast<long>(size)); }
+Bytes head(const Bytes& bytes, std::size_t size) {
+    return Bytes(bytes.begin(), bytes.begin() + static_cast<long>(size));
+}
 
 Bytes realFrame() { return Bytes(t1.begin(), t1.end()); }
 }  // namespace
@@ -60,7 +63,8 @@ TEST(FrameAssembler, FramesAndDropsOfStreams) {
     // found once no marker stands where the supposed segment ends.
     Bytes falseLength{0xFF, 0xD8, 0xFF, 0xE1, 0xFF, 0xFF};
     Bytes manyFrames;
-    for (unsigned i = 0; i < 30; ++i) manyFrames = concat({manyFrames, sampleFrame(2500, 10 + i), trailer(7, 3)});
+    for (unsigned i = 0; i < 30; ++i)
+        manyFrames = concat({manyFrames, sampleFrame(2500, 10 + i), trailer(7, 3)});
     Bytes flood;
     for (int i = 0; i < 500; ++i) flood = concat({flood, {0xFF, 0xD8}});
     // Junk between the markers, with no start marker inside, passes through unchanged.
@@ -73,22 +77,36 @@ TEST(FrameAssembler, FramesAndDropsOfStreams) {
         std::vector<DropReason> drops;
     };
     const Case cases[] = {
-        {"a tiny frame is cut at its own end marker", concat({tiny, trailer(1, 2), frame, trailer(2, 2)}),
-         {tiny, frame}, {}},
+        {"a tiny frame is cut at its own end marker",
+         concat({tiny, trailer(1, 2), frame, trailer(2, 2)}),
+         {tiny, frame},
+         {}},
         {"frames back to back behind trailers of two records",
-         concat({frame, trailer(1, 2), other, trailer(2, 2), tiny, trailer(3, 2)}), {frame, other, tiny}, {}},
-        {"a thumbnail inside APP1 stays in its frame", concat({thumbnailed, trailer(5, 2), frame}),
-         {thumbnailed, frame}, {}},
-        {"a frame cut short in its data gives way to the next", concat({head(frame, 1700), other, trailer(1, 3)}),
-         {other}, {DropReason::newStart}},
+         concat({frame, trailer(1, 2), other, trailer(2, 2), tiny, trailer(3, 2)}),
+         {frame, other, tiny},
+         {}},
+        {"a thumbnail inside APP1 stays in its frame",
+         concat({thumbnailed, trailer(5, 2), frame}),
+         {thumbnailed, frame},
+         {}},
+        {"a frame cut short in its data gives way to the next",
+         concat({head(frame, 1700), other, trailer(1, 3)}),
+         {other},
+         {DropReason::newStart}},
         {"a real frame cut short in its scan gives way to the next",
-         concat({head(realFrame(), 400), frame}), {frame}, {DropReason::newStart}},
+         concat({head(realFrame(), 400), frame}),
+         {frame},
+         {DropReason::newStart}},
         // Its bytes, looked at again, hold the thumbnail's start, and the thumbnail's own
         // header cut short proves false in turn.
         {"a real frame cut short inside its APP1: the length proves false",
-         concat({head(thumbnailed, 40), frame, trailer(1, 2)}), {frame}, {DropReason::newStart, DropReason::newStart}},
-        {"a false length gives back every frame it covered", concat({falseLength, manyFrames}),
-         assembleAll(manyFrames, 64).frames, {DropReason::newStart}},
+         concat({head(thumbnailed, 40), frame, trailer(1, 2)}),
+         {frame},
+         {DropReason::newStart, DropReason::newStart}},
+        {"a false length gives back every frame it covered",
+         concat({falseLength, manyFrames}),
+         assembleAll(manyFrames, 64).frames,
+         {DropReason::newStart}},
         {"a flood of start markers, then a frame", concat({flood, frame, trailer(1, 2)}), {frame}, {}},
         {"junk between the markers passes through", concat({junk, trailer(1, 2)}), {junk}, {}},
         {"an end marker ahead of any start is dropped", concat({{0xFF, 0xD9}, frame}), {frame}, {}},

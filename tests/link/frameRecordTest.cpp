@@ -10,8 +10,12 @@ using namespace std::chrono;
 namespace {
 FrameRecord record(long long epochMillis, long long sinceStartMillis, long frame, int distance, bool fresh,
                    std::string file = {}) {
-    return {system_clock::time_point(milliseconds(epochMillis)), milliseconds(sinceStartMillis), frame, distance,
-            fresh, std::move(file)};
+    return {system_clock::time_point(milliseconds(epochMillis)),
+            milliseconds(sinceStartMillis),
+            frame,
+            distance,
+            fresh,
+            std::move(file)};
 }
 }  // namespace
 
@@ -36,13 +40,15 @@ TEST(CsvRow, FieldsInTheirColumns) {
 
 TEST(FrameTally, CountsAndTheRangeOfFreshDistances) {
     FrameTally tally;
-    EXPECT_EQ(summaryText(tally), "Summary: 0 frames received, 0 saved, 0 dropped\n"
-                                  "Summary: no distance read from a frame's trailer\n");
+    EXPECT_EQ(summaryText(tally),
+              "Summary: 0 frames received, 0 saved, 0 dropped\n"
+              "Summary: no distance read from a frame's trailer\n");
     tally.add(record(0, 0, 0, 250, true));
     tally.add(record(0, 0, 1, 240, true, "0_240_mm.jpg"));
     tally.add(record(0, 0, 2, 240, false, "1_240_mm.jpg"));  // held: not counted twice
     tally.add(record(0, 0, 3, 265, true, "2_265_mm.jpg"));
     ++tally.dropped;
-    EXPECT_EQ(summaryText(tally), "Summary: 4 frames received, 3 saved, 1 dropped\n"
-                                  "Summary: distance min 240 mm, max 265 mm, mean 251.7 mm over 3 frames\n");
+    EXPECT_EQ(summaryText(tally),
+              "Summary: 4 frames received, 3 saved, 1 dropped\n"
+              "Summary: distance min 240 mm, max 265 mm, mean 251.7 mm over 3 frames\n");
 }

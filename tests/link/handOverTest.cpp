@@ -4,13 +4,13 @@
 #include <iostream>
 #include <thread>
 
-#include "expected.h"
 #include "CapturedStream.h"
 #include "Pty.h"
 #include "SdlFixture.h"
+#include "expected.h"
 #include "frames/testFrames.h"
-#include "testStream.h"
 #include "link/Receiver.h"
+#include "testStream.h"
 
 using namespace std::chrono_literals;
 

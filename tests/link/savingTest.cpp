@@ -10,16 +10,16 @@
 #include <iterator>
 #include <thread>
 
-#include "expected.h"
 #include "CapturedStream.h"
 #include "Pty.h"
 #include "TempDir.h"
 #include "TmpfsMount.h"
-#include "testStream.h"
+#include "expected.h"
 #include "link/Receiver.h"
 #include "link/SaveFailures.h"
 #include "link/imageFolder.h"
 #include "link/imageName.h"
+#include "testStream.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -33,12 +33,20 @@ TEST(ImageFileName, NumberDistanceAndSuffix) {
 
 TEST(ImageFileName, NumberOfAnEarlierFile) {
     const std::pair<const char*, std::optional<int>> cases[] = {
-        {"12_250_mm.jpg", 12},   {"0_0_mm.jpg", 0},     {"7_-4_mm.jpg", 7},    {"3__mm.jpg", 3},
-        {"41_any text_mm.jpg", 41}, {"0012_5_mm.jpg", 12},
+        {"12_250_mm.jpg", 12},
+        {"0_0_mm.jpg", 0},
+        {"7_-4_mm.jpg", 7},
+        {"3__mm.jpg", 3},
+        {"41_any text_mm.jpg", 41},
+        {"0012_5_mm.jpg", 12},
         {"2147483647_1_mm.jpg", 2147483647},
         {"2147483648_1_mm.jpg", std::nullopt},  // past any number the viewer gives
-        {"5_mm.jpg", std::nullopt},  {"_5_mm.jpg", std::nullopt}, {"a5_1_mm.jpg", std::nullopt},
-        {"5_1_mm.jpeg", std::nullopt}, {"5_1_mm.jpg.part", std::nullopt}, {"5-1_mm.jpg", std::nullopt},
+        {"5_mm.jpg", std::nullopt},
+        {"_5_mm.jpg", std::nullopt},
+        {"a5_1_mm.jpg", std::nullopt},
+        {"5_1_mm.jpeg", std::nullopt},
+        {"5_1_mm.jpg.part", std::nullopt},
+        {"5-1_mm.jpg", std::nullopt},
         {"", std::nullopt},
     };
     for (const auto& [name, number] : cases) {
@@ -114,7 +122,8 @@ TEST_F(Saving, TakenNamesAreLeftAloneAndSkipped) {
     fs::create_symlink(dir.path() / "missing", dir.path() / "1_250_mm.jpg");
     ASSERT_EQ(::mkfifo((dir.path() / "2_250_mm.jpg").c_str(), 0666), 0);
     std::ofstream(dir.path() / "3_250_mm.jpg") << "read-only";
-    fs::permissions(dir.path() / "3_250_mm.jpg", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir.path() / "3_250_mm.jpg",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
     Bytes frame = sampleFrame(600, 3);
     receive(frame, 250);
@@ -146,9 +155,11 @@ TEST_F(Saving, AFileThatCannotBeCreatedStillShowsTheFrame) {
     }
     EXPECT_EQ(receiver.currentFrameIndex, 0);
     EXPECT_EQ(receiver.imageCount, 0) << "the same number is tried again";
-    EXPECT_EQ(err.text(), "Failed to create file 0.jpg\n"
-                          "Saving frames fails: No such file or directory; every frame is still shown, "
-                          "and each one is tried again\n") << "reported once, not with every frame";
+    EXPECT_EQ(err.text(),
+              "Failed to create file 0.jpg\n"
+              "Saving frames fails: No such file or directory; every frame is still shown, "
+              "and each one is tried again\n")
+        << "reported once, not with every frame";
     receiver.endSaveFailures();
     EXPECT_TRUE(err.text().ends_with("Saving failed to the end: 3 frames were not saved\n")) << err.text();
 }
@@ -189,6 +200,7 @@ TEST(SaveFailures, ReportedWhenTheyStartAndWhenTheirCauseChanges) {
     failures.end();
     EXPECT_TRUE(failures.failed(Step::write, ENOSPC)) << "a new run after a saved frame";
     failures.end();
-    EXPECT_EQ(err.text(), "Saving works again: 5 frames were not saved\n"
-                          "Saving failed to the end: 1 frame was not saved\n");
+    EXPECT_EQ(err.text(),
+              "Saving works again: 5 frames were not saved\n"
+              "Saving failed to the end: 1 frame was not saved\n");
 }

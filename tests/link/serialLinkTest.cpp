@@ -11,13 +11,13 @@
 #include <iostream>
 #include <thread>
 
-#include "waiting.h"
 #include "CapturedStream.h"
 #include "Pty.h"
 #include "TempDir.h"
 #include "link/Receiver.h"
 #include "link/StopSignal.h"
 #include "link/pause.h"
+#include "waiting.h"
 
 using namespace std::chrono_literals;
 
@@ -26,7 +26,7 @@ void ignoreSignal(int) {}
 
 // A handler without SA_RESTART, so that the signal interrupts sleeps and reads with EINTR.
 void interruptWithSigusr1() {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = ignoreSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGUSR1, &action, nullptr);
@@ -84,7 +84,8 @@ TEST(Pause, ASignalDoesNotShortenIt) {
     StopSignal neverRequested;
     const std::pair<const char*, std::function<void()>> pauses[] = {
         {"plain pause", [] { pauseNanoseconds(500'000'000L); }},
-        {"pause that a stop could end", [&] { EXPECT_TRUE(pauseUnlessStopped(500'000'000L, &neverRequested)); }},
+        {"pause that a stop could end",
+         [&] { EXPECT_TRUE(pauseUnlessStopped(500'000'000L, &neverRequested)); }},
     };
     for (const auto& [name, pause] : pauses) {
         SCOPED_TRACE(name);
@@ -135,11 +136,11 @@ TEST(InitSerial, ChangesOnlyTheBitsOfARawLine) {
     EXPECT_EQ(cfgetospeed(&after), speed_t(B115200));
     EXPECT_EQ(cfgetispeed(&after), speed_t(B115200));
     const tcflag_t speedBits = CBAUD | CBAUDEX | CIBAUD;
-    EXPECT_EQ(after.c_cflag & ~speedBits, (before.c_cflag & ~speedBits & ~(PARENB | CSTOPB | CSIZE | CRTSCTS)) |
-                                              (CS8 | CREAD | CLOCAL));
+    EXPECT_EQ(after.c_cflag & ~speedBits,
+              (before.c_cflag & ~speedBits & ~(PARENB | CSTOPB | CSIZE | CRTSCTS)) | (CS8 | CREAD | CLOCAL));
     EXPECT_EQ(after.c_lflag, before.c_lflag & ~tcflag_t(ICANON | ECHO | ECHOE | ISIG));
-    EXPECT_EQ(after.c_iflag, before.c_iflag & ~tcflag_t(IXON | IXOFF | IXANY | IGNBRK | BRKINT | PARMRK | ISTRIP |
-                                                        INLCR | IGNCR | ICRNL));
+    EXPECT_EQ(after.c_iflag, before.c_iflag & ~tcflag_t(IXON | IXOFF | IXANY | IGNBRK | BRKINT | PARMRK |
+                                                        ISTRIP | INLCR | IGNCR | ICRNL));
     EXPECT_EQ(after.c_oflag, before.c_oflag & ~tcflag_t(OPOST));
     EXPECT_EQ(after.c_line, before.c_line);
     for (int i = 0; i < NCCS; ++i) {

@@ -12,9 +12,9 @@
 #include "CapturedStream.h"
 #include "Pty.h"
 #include "TempDir.h"
-#include "testStream.h"
 #include "link/Receiver.h"
 #include "link/StopSignal.h"
+#include "testStream.h"
 
 using namespace std::chrono_literals;
 
@@ -85,7 +85,8 @@ TEST_F(Stop, EndsTheReopeningOfAnUnpluggedHead) {
     std::this_thread::sleep_for(20ms);
     std::filesystem::remove(link);
     pty.hangUp();
-    EXPECT_TRUE(endsOnStop(stop, [&] { receiver.fillBuffer(false); }, 1200ms));
+    EXPECT_TRUE(endsOnStop(
+        stop, [&] { receiver.fillBuffer(false); }, 1200ms));
     EXPECT_NE(err.text().find("Failed to open CDC device file"), std::string::npos);
     EXPECT_EQ(receiver.fd, -1);
     receiver.closeStream();  // harmless: the number was forgotten with the lost device
@@ -98,7 +99,8 @@ TEST(StopOpen, EndsTheRetriesForAMissingDevice) {
     receiver.setStopSignal(&stop);
     CapturedStream out(std::cout);
     CapturedStream err(std::cerr);
-    EXPECT_TRUE(endsOnStop(stop, [&] { receiver.openStream((dir.path() / "absent").c_str()); }, 700ms));
+    EXPECT_TRUE(endsOnStop(
+        stop, [&] { receiver.openStream((dir.path() / "absent").c_str()); }, 700ms));
     EXPECT_EQ(receiver.fd, -1);
     EXPECT_EQ(out.text(), "");
     EXPECT_EQ(err.text(), "Failed to open CDC device file\nCannot open " + (dir.path() / "absent").string() +

@@ -7,15 +7,13 @@
 
 #include "CapturedStream.h"
 #include "Pty.h"
-#include "testStream.h"
 #include "link/Receiver.h"
 #include "link/trailer.h"
+#include "testStream.h"
 
 namespace {
 // A continuous run of records R1 R2 R3 R4 with the values 1, 2, 3 and 4.
-Bytes run() {
-    return concat({trailer(1, 1), trailer(2, 1), trailer(3, 1), trailer(4, 1)});
-}
+Bytes run() { return concat({trailer(1, 1), trailer(2, 1), trailer(3, 1), trailer(4, 1)}); }
 
 TrailerWindow windowOf(const Bytes& bytes, std::size_t from, std::size_t delivered) {
     TrailerWindow window{};
@@ -61,26 +59,42 @@ TEST(DistanceFromWindow, ValuesAndLoneRecords) {
 TEST(TrailerCollector, WhereTheWindowEnds) {
     struct Case {
         const char* name;
-        std::vector<Bytes> pieces;   // the bytes behind the end marker, as they arrive
-        bool endedByCaller;          // the line went quiet behind the last piece
-        std::size_t held;            // bytes in the window when it ended
-        Bytes next;                  // what the next frame's search begins with
+        std::vector<Bytes> pieces;  // the bytes behind the end marker, as they arrive
+        bool endedByCaller;         // the line went quiet behind the last piece
+        std::size_t held;           // bytes in the window when it ended
+        Bytes next;                 // what the next frame's search begins with
         int distance;
     };
     Bytes run = concat({trailer(1, 1), trailer(2, 1), trailer(3, 1), trailer(4, 1)});
     const Case cases[] = {
         {"a full window leaves the rest", {run}, false, 12, Bytes(run.begin() + 12, run.end()), 2},
-        {"filled from reads of one byte", {{0xFF}, {0x69}, {0}, {1}, {0xFF}, {0x69}, {0}, {2}, {0xFF}, {0x69}, {0},
-                                           {3}, {0xFF}}, false, 12, {0xFF}, 2},
-        {"two records end at the next start marker", {concat({trailer(7, 2), {0xFF, 0xD8, 0x01}})}, false, 8,
-         {0xFF, 0xD8, 0x01}, 7},
-        {"a start marker split between reads", {concat({trailer(7, 2), {0xFF}}), {0xD8, 0x02}}, false, 8,
-         {0xFF, 0xD8, 0x02}, 7},
+        {"filled from reads of one byte",
+         {{0xFF}, {0x69}, {0}, {1}, {0xFF}, {0x69}, {0}, {2}, {0xFF}, {0x69}, {0}, {3}, {0xFF}},
+         false,
+         12,
+         {0xFF},
+         2},
+        {"two records end at the next start marker",
+         {concat({trailer(7, 2), {0xFF, 0xD8, 0x01}})},
+         false,
+         8,
+         {0xFF, 0xD8, 0x01},
+         7},
+        {"a start marker split between reads",
+         {concat({trailer(7, 2), {0xFF}}), {0xD8, 0x02}},
+         false,
+         8,
+         {0xFF, 0xD8, 0x02},
+         7},
         {"a quiet line ends a short window", {trailer(9, 2)}, true, 8, {}, 9},
         {"a quiet line behind a lone record", {trailer(9, 1)}, true, 4, {}, -1},
         {"a window ending with FF hands it on", {concat({trailer(9, 2), {0xFF}})}, true, 8, {0xFF}, 9},
-        {"a window full up to an FF hands it on", {concat({trailer(5, 2), {0x00, 0x00, 0x00, 0xFF}, {0xD8}})},
-         false, 11, {0xFF, 0xD8}, 5},
+        {"a window full up to an FF hands it on",
+         {concat({trailer(5, 2), {0x00, 0x00, 0x00, 0xFF}, {0xD8}})},
+         false,
+         11,
+         {0xFF, 0xD8},
+         5},
         {"nothing arrives", {}, true, 0, {}, -1},
     };
     for (const Case& c : cases) {

@@ -21,9 +21,9 @@
 #include "Pty.h"
 #include "TempDir.h"
 #include "expected.h"
-#include "testStream.h"
 #include "link/Receiver.h"
 #include "link/StopSignal.h"
+#include "testStream.h"
 #include "waiting.h"
 
 using namespace std::chrono_literals;
@@ -123,17 +123,21 @@ public:
         auto [frame, distance] = nextFrame();
         Bytes bytes = concat({frame, trailer(distance)});
         switch (moment) {
-        case Moment::insideFrame: write(bytes, 0, 2 + random_() % (frame.size() - 3)); break;
-        case Moment::beforeTrailer: write(bytes, 0, frame.size()); break;
-        case Moment::insideTrailer:
-            write(bytes, 0, frame.size());
-            pty_->write(Bytes(bytes.begin() + static_cast<long>(frame.size()),
-                              bytes.begin() + static_cast<long>(frame.size() + 1 + random_() % 79)));
-            break;
-        default:
-            write(bytes, 0, frame.size());
-            pty_->write(Bytes(bytes.begin() + static_cast<long>(frame.size()), bytes.end()));
-            break;
+            case Moment::insideFrame:
+                write(bytes, 0, 2 + random_() % (frame.size() - 3));
+                break;
+            case Moment::beforeTrailer:
+                write(bytes, 0, frame.size());
+                break;
+            case Moment::insideTrailer:
+                write(bytes, 0, frame.size());
+                pty_->write(Bytes(bytes.begin() + static_cast<long>(frame.size()),
+                                  bytes.begin() + static_cast<long>(frame.size() + 1 + random_() % 79)));
+                break;
+            default:
+                write(bytes, 0, frame.size());
+                pty_->write(Bytes(bytes.begin() + static_cast<long>(frame.size()), bytes.end()));
+                break;
         }
         jitter();
         unplug();
@@ -152,8 +156,8 @@ private:
 
 struct Tally {
     int saved = 0;
-    int holed = 0;           // matches no frame that was sent
-    int misattributed = 0;   // another frame's bytes, or a distance never sent
+    int holed = 0;          // matches no frame that was sent
+    int misattributed = 0;  // another frame's bytes, or a distance never sent
     std::vector<std::string> examples;
 };
 
@@ -227,7 +231,8 @@ TEST(UnplugStress, EverySavedFrameIsWholeAndCarriesItsOwnDistance) {
     head.write(concat({frame, trailer(distance)}), 0, frame.size() + 80);
     bool last = eventually([&] {
         for (const auto& entry : fs::directory_iterator(fs::current_path()))
-            if (entry.path().filename().string().ends_with("_" + std::to_string(distance) + "_mm.jpg")) return true;
+            if (entry.path().filename().string().ends_with("_" + std::to_string(distance) + "_mm.jpg"))
+                return true;
         return false;
     });
     stop.request();
@@ -236,8 +241,8 @@ TEST(UnplugStress, EverySavedFrameIsWholeAndCarriesItsOwnDistance) {
     Tally tally = check(fs::current_path(), head.sent());
     fs::current_path(previous);
 
-    std::printf("unplug stress: seed %d, %d cycles, %zu frames sent, %d saved, %d holed, %d misattributed\n", seed, cycles,
-                head.sent().size(), tally.saved, tally.holed, tally.misattributed);
+    std::printf("unplug stress: seed %d, %d cycles, %zu frames sent, %d saved, %d holed, %d misattributed\n",
+                seed, cycles, head.sent().size(), tally.saved, tally.holed, tally.misattributed);
     EXPECT_TRUE(last) << "the frame after the last replug was not saved";
     EXPECT_EQ(tally.holed, 0);
     EXPECT_EQ(tally.misattributed, 0);

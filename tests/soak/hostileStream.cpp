@@ -4,20 +4,25 @@
 
 const char* fateName(Fate fate) {
     switch (fate) {
-    case Fate::saved: return "after a whole frame, or garbage without FF D8";
-    case Fate::startUp: return "first frame, assembled at start-up without saving";
-    case Fate::inFlightAtUnplug: return "in flight when the head was unplugged";
-    case Fate::afterGarbage: return "after garbage holding FF D8";
-    case Fate::afterTruncated: return "after a frame cut short";
-    case Fate::tiny: return "tiny, 7 to 66 bytes";
-    case Fate::afterTiny: return "after a tiny frame";
+        case Fate::saved:
+            return "after a whole frame, or garbage without FF D8";
+        case Fate::startUp:
+            return "first frame, assembled at start-up without saving";
+        case Fate::inFlightAtUnplug:
+            return "in flight when the head was unplugged";
+        case Fate::afterGarbage:
+            return "after garbage holding FF D8";
+        case Fate::afterTruncated:
+            return "after a frame cut short";
+        case Fate::tiny:
+            return "tiny, 7 to 66 bytes";
+        case Fate::afterTiny:
+            return "after a tiny frame";
     }
     return "?";
 }
 
-bool mustBeSaved(Fate fate) {
-    return fate != Fate::startUp && fate != Fate::inFlightAtUnplug;
-}
+bool mustBeSaved(Fate fate) { return fate != Fate::startUp && fate != Fate::inFlightAtUnplug; }
 
 int HostileStream::nextDistance() {
     do {
@@ -126,9 +131,7 @@ Bytes HostileStream::trailer(int distance, int records) {
     return bytes;
 }
 
-int HostileStream::recordCount() {
-    return 2 + static_cast<int>(random_() % 19);
-}
+int HostileStream::recordCount() { return 2 + static_cast<int>(random_() % 19); }
 
 std::size_t HostileStream::chunkSize() {
     unsigned kind = random_() % 10;

@@ -20,7 +20,8 @@ struct SavedFile {
 // The image number and distance of a name such as 12_250_mm.jpg; false for any other name.
 bool parseName(const std::string& name, int& number, int& distance) {
     const std::string suffix = "_mm.jpg";
-    if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    if (name.size() <= suffix.size() ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
         return false;
     }
     char rest = 0;
@@ -113,7 +114,8 @@ SoakTally checkSavedFrames(const std::vector<SentFrame>& sent, const std::filesy
         }
         // Distances rise by one from frame to frame; a frame under the distance held from a frame
         // a little before had its own trailer missed.
-        if (mustBeSaved(frame.fate) && file.distance < frame.distance && file.distance >= frame.distance - 16) {
+        if (mustBeSaved(frame.fate) && file.distance < frame.distance &&
+            file.distance >= frame.distance - 16) {
             ++tally.previousName;
             tally.problems.push_back(file.name + " is saved under an earlier distance than its own " +
                                      std::to_string(frame.distance));

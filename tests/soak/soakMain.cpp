@@ -237,8 +237,9 @@ int Soak::run() {
             saved += tally.saved[fate];
         }
     }
-    std::printf("soak: %.0f s, seed %u, %lld bytes written, %d unplugs, %d frames of 6 MiB without end marker\n",
-                seconds, options_.seed, written_, options_.unplugs, endless_);
+    std::printf(
+        "soak: %.0f s, seed %u, %lld bytes written, %d unplugs, %d frames of 6 MiB without end marker\n",
+        seconds, options_.seed, written_, options_.unplugs, endless_);
     std::printf("frames sent: %zu; to be saved: %d (%d of them corrupted); saved byte-exact: %d; lost: %d\n",
                 sent_.size(), toSave, tally.corruptedSent, saved, toSave - saved);
     std::printf("to be saved, by what came before them:\n");
@@ -247,15 +248,18 @@ int Soak::run() {
     }
     std::printf("not saved by design:\n");
     for (Fate fate : {Fate::startUp, Fate::inFlightAtUnplug}) {
-        std::printf("  %-52s %5d sent, %5d saved anyway, %5d found inside a merged file\n",
-                    fateName(fate), tally.sent[fate], tally.saved[fate], tally.merged[fate]);
+        std::printf("  %-52s %5d sent, %5d saved anyway, %5d found inside a merged file\n", fateName(fate),
+                    tally.sent[fate], tally.saved[fate], tally.merged[fate]);
     }
-    std::printf("saved files: %d, of them %d no frame sent (garbage between FF D8 and FF D9); oversized: %d, misnamed: %d, out of order: %d\n",
-                tally.savedFiles, tally.otherFiles, tally.oversized, tally.misnamed, tally.outOfOrder);
+    std::printf(
+        "saved files: %d, of them %d no frame sent (garbage between FF D8 and FF D9); oversized: %d, "
+        "misnamed: %d, out of order: %d\n",
+        tally.savedFiles, tally.otherFiles, tally.oversized, tally.misnamed, tally.outOfOrder);
     std::printf("saved under an earlier frame's distance: %d\n", tally.previousName);
-    std::printf("viewer: dropped %d frames for no end marker and %d cut short by a new start marker, lost the "
-                "device %d times, exit status %d\n",
-                drops, restarts, losses, status);
+    std::printf(
+        "viewer: dropped %d frames for no end marker and %d cut short by a new start marker, lost the "
+        "device %d times, exit status %d\n",
+        drops, restarts, losses, status);
     std::printf("viewer peak RSS: %.1f MiB (bound %ld MiB)\n", peakKiB / 1024.0, options_.maxRssMiB);
     for (std::size_t i = 0; i < problems_.size() && i < 20; ++i) {
         std::printf("problem: %s\n", problems_[i].c_str());

@@ -40,8 +40,7 @@ void LogCapture::clear() {
     lines.clear();
 }
 
-void expectMessages(const std::vector<std::string>& messages,
-                    const std::vector<std::string>& prefixes) {
+void expectMessages(const std::vector<std::string>& messages, const std::vector<std::string>& prefixes) {
     ASSERT_EQ(messages.size(), prefixes.size()) << ::testing::PrintToString(messages);
     for (std::size_t i = 0; i < prefixes.size(); ++i) {
         EXPECT_EQ(messages[i].rfind(prefixes[i], 0), 0u) << messages[i];
@@ -68,8 +67,8 @@ XvfbServer::XvfbServer() {
     if (pid == 0) {
         // -displayfd lets the server pick a free display and tell us which one.
         dup2(ready[1], 3);
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
         _exit(127);
     }
     close(ready[1]);
@@ -133,10 +132,9 @@ std::optional<Picture> XvfbServer::screenshot() {
     }
     // An XWD dump: a header of big-endian 32-bit fields, the colour map, then the pixels.
     auto field = [&](std::size_t index) { return word(dump, 4 * index, true); };
-    const std::uint32_t headerSize = field(0), width = field(4), height = field(5),
-                        pixelOrderMsb = field(7), bitsPerPixel = field(11),
-                        bytesPerLine = field(12), redMask = field(14), greenMask = field(15),
-                        blueMask = field(16), colours = field(19);
+    const std::uint32_t headerSize = field(0), width = field(4), height = field(5), pixelOrderMsb = field(7),
+                        bitsPerPixel = field(11), bytesPerLine = field(12), redMask = field(14),
+                        greenMask = field(15), blueMask = field(16), colours = field(19);
     const std::size_t start = headerSize + 12u * colours;
     if (bitsPerPixel != 32 || dump.size() < start + std::size_t{bytesPerLine} * height) {
         ADD_FAILURE() << "unexpected screenshot layout: " << bitsPerPixel << " bits per pixel";
@@ -148,19 +146,17 @@ std::optional<Picture> XvfbServer::screenshot() {
     picture.pixels.reserve(std::size_t{width} * height);
     for (std::uint32_t y = 0; y < height; ++y) {
         for (std::uint32_t x = 0; x < width; ++x) {
-            std::uint32_t p = word(dump, start + std::size_t{y} * bytesPerLine + 4u * x,
-                                   pixelOrderMsb != 0);
+            std::uint32_t p = word(dump, start + std::size_t{y} * bytesPerLine + 4u * x, pixelOrderMsb != 0);
             auto channel = [p](std::uint32_t mask) { return (p & mask) >> shiftOf(mask); };
-            picture.pixels.push_back(channel(redMask) << 16 | channel(greenMask) << 8 |
-                                     channel(blueMask));
+            picture.pixels.push_back(channel(redMask) << 16 | channel(greenMask) << 8 | channel(blueMask));
         }
     }
     return picture;
 }
 
 Rgb Picture::at(int x, int y) const {
-    std::uint32_t p = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                             static_cast<std::size_t>(x)];
+    std::uint32_t p =
+        pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
     return {static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff),
             static_cast<int>(p & 0xff)};
 }
@@ -178,9 +174,8 @@ void expectColour(const Picture& picture, int x, int y, Rgb expected) {
     bool near = std::abs(got.r - expected.r) <= colourTolerance &&
                 std::abs(got.g - expected.g) <= colourTolerance &&
                 std::abs(got.b - expected.b) <= colourTolerance;
-    EXPECT_TRUE(near) << "at (" << x << ", " << y << "): got " << got.r << ", " << got.g << ", "
-                      << got.b << "; expected " << expected.r << ", " << expected.g << ", "
-                      << expected.b;
+    EXPECT_TRUE(near) << "at (" << x << ", " << y << "): got " << got.r << ", " << got.g << ", " << got.b
+                      << "; expected " << expected.r << ", " << expected.g << ", " << expected.b;
 }
 }  // namespace
 
@@ -260,8 +255,8 @@ void DisplayTest::SetUp() {
     }
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
     if (display.createWindow() != 0) {
-        GTEST_SKIP() << "SDL cannot start the " << driver << " video driver: "
-                     << ::testing::PrintToString(log.messages());
+        GTEST_SKIP() << "SDL cannot start the " << driver
+                     << " video driver: " << ::testing::PrintToString(log.messages());
     }
     opened = true;
     ASSERT_EQ(display.renderWindow(), 0) << ::testing::PrintToString(log.messages());
@@ -281,8 +276,7 @@ Picture rendererPicture(SDL_Renderer* renderer) {
         ADD_FAILURE() << "no output size: " << SDL_GetError();
         return picture;
     }
-    picture.pixels.resize(static_cast<std::size_t>(picture.width) *
-                          static_cast<std::size_t>(picture.height));
+    picture.pixels.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
     if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB888, picture.pixels.data(),
                              picture.width * 4) != 0) {
         ADD_FAILURE() << "cannot read the window back: " << SDL_GetError();

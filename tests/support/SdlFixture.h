@@ -35,8 +35,7 @@ private:
 };
 
 // Checks that the messages are the given formats, in order, whatever reason fills each one.
-void expectMessages(const std::vector<std::string>& messages,
-                    const std::vector<std::string>& prefixes);
+void expectMessages(const std::vector<std::string>& messages, const std::vector<std::string>& prefixes);
 
 struct Rgb {
     int r, g, b;

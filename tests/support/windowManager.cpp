@@ -14,7 +14,8 @@ std::string onPath(const char* program) {
     for (std::size_t start = 0; start <= folders.size();) {
         std::size_t end = folders.find(':', start);
         if (end == std::string::npos) end = folders.size();
-        const std::filesystem::path candidate = std::filesystem::path(folders.substr(start, end - start)) / program;
+        const std::filesystem::path candidate =
+            std::filesystem::path(folders.substr(start, end - start)) / program;
         if (access(candidate.c_str(), X_OK) == 0) {
             return candidate.string();
         }
@@ -28,7 +29,8 @@ bool WindowManager::installed() {
     return !onPath("openbox").empty() && !onPath("wmctrl").empty() && !onPath("xdotool").empty();
 }
 
-WindowManager::WindowManager() : openbox(std::make_unique<Child>(std::vector<std::string>{onPath("openbox")})) {
+WindowManager::WindowManager()
+    : openbox(std::make_unique<Child>(std::vector<std::string>{onPath("openbox")})) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (run({onPath("wmctrl"), "-m"}).status != 0) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -39,7 +41,8 @@ WindowManager::WindowManager() : openbox(std::make_unique<Child>(std::vector<std
 }
 
 bool pressKeys(const std::string& title, const std::string& keys) {
-    RunResult focus = run({onPath("xdotool"), "search", "--sync", "--name", "^" + title + "$", "windowactivate", "--sync"});
+    RunResult focus =
+        run({onPath("xdotool"), "search", "--sync", "--name", "^" + title + "$", "windowactivate", "--sync"});
     if (focus.status != 0) {
         return false;
     }

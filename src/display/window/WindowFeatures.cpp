@@ -25,9 +25,7 @@ WindowFeatures::WindowFeatures(WindowOptions options, SnapshotSink saveSnapshot,
                                const std::atomic<LinkState>* linkState)
     : options(options), saveSnapshot(std::move(saveSnapshot)), linkState(linkState) {}
 
-WindowFeatures::~WindowFeatures() {
-    stop();
-}
+WindowFeatures::~WindowFeatures() { stop(); }
 
 void WindowFeatures::start(Displayer& shown) {
     display = &shown;
@@ -104,8 +102,10 @@ void WindowFeatures::drawOverlay(SDL_Renderer* renderer) {
         shownValues.summary = summaryText(history.summary(now));
     }
     shownValues.distance = frameOnScreen().facts.distance;
-    const int silentSeconds = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(now - lastFrameAt).count());
-    shownValues.link = linkText(linkState != nullptr ? linkState->load() : LinkState::streaming, silentSeconds);
+    const int silentSeconds =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(now - lastFrameAt).count());
+    shownValues.link =
+        linkText(linkState != nullptr ? linkState->load() : LinkState::streaming, silentSeconds);
     shownValues.frozen = frozen;
     overlay->draw(renderer, shownValues, history, now);
 }

@@ -31,23 +31,24 @@ bool WindowFeatures::handleEvent(const SDL_Event& event) {
         return SteadyClock::now() - lastOverlayAt >= countersInterval;
     }
     if (event.type == SDL_WINDOWEVENT) {
-        return event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_EXPOSED;
+        return event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+               event.window.event == SDL_WINDOWEVENT_EXPOSED;
     }
     if (event.type != SDL_KEYDOWN || event.key.repeat != 0) {
         return false;
     }
     switch (event.key.keysym.sym) {
-    case SDLK_SPACE:
-        toggleFreeze();
-        return true;
-    case SDLK_s:
-        saveFrameOnScreen();
-        return false;
-    case SDLK_F11:
-        toggleFullscreen();
-        return true;
-    default:
-        return false;
+        case SDLK_SPACE:
+            toggleFreeze();
+            return true;
+        case SDLK_s:
+            saveFrameOnScreen();
+            return false;
+        case SDLK_F11:
+            toggleFullscreen();
+            return true;
+        default:
+            return false;
     }
 }
 
