@@ -58,6 +58,7 @@ std::vector<Bytes> framesFromFolder(const std::filesystem::path& folder) {
     std::sort(files.begin(), files.end(),
               [](const auto& a, const auto& b) { return a.filename() < b.filename(); });
     std::vector<Bytes> frames;
+    frames.reserve(files.size());
     for (const auto& file : files) frames.push_back(asFrame(readWholeFile(file), file));
     return frames;
 }

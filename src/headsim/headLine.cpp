@@ -39,7 +39,8 @@ short pollOnce(int fd, short events, int timeoutMs) {
     pollfd probe{fd, events, 0};
     int ready = poll(&probe, 1, timeoutMs);
     if (ready == -1 && errno != EINTR) fail("poll");
-    return ready > 0 ? probe.revents : 0;
+    if (ready <= 0) return 0;
+    return probe.revents;
 }
 }  // namespace
 

@@ -132,6 +132,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     std::vector<std::string> words{"headsim"};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     const std::vector<OptionSpec>& specs = optionSpecs();

@@ -1,6 +1,7 @@
 #include "display/window/distanceHistory.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 void DistanceHistory::add(SteadyClock::time_point at, int distance) {
@@ -53,11 +54,11 @@ std::vector<SDL_Point> DistanceHistory::chartPoints(SteadyClock::time_point now,
             continue;
         }
         const double age = static_cast<double>(std::chrono::nanoseconds(now - sample.at).count());
-        const int x = right - static_cast<int>(age / spanNs * (area.w - 1) + 0.5);
+        const int x = right - static_cast<int>(std::lround(age / spanNs * (area.w - 1)));
         int y = area.y + area.h / 2;
         if (range.max > range.min) {
             const double share = static_cast<double>(sample.distance - range.min) / (range.max - range.min);
-            y = bottom - static_cast<int>(share * (area.h - 1) + 0.5);
+            y = bottom - static_cast<int>(std::lround(share * (area.h - 1)));
         }
         points.push_back({x, y});
     }
