@@ -88,13 +88,7 @@ NewFile saveAsNewFile(const std::filesystem::path& folder, const std::function<s
             result.error = std::strerror(errno);
             return result;
         }
-        bool written = writeAll(file.get(), bytes.data(), bytes.size());
-        int error = errno;
-        if (file.close() != 0 && written) {
-            written = false;
-            error = errno;
-        }
-        if (!written) {
+        if (int error = writeAndClose(file, bytes.data(), bytes.size()); error != 0) {
             result.error = std::strerror(error);
             ::unlink(result.path.c_str());
         }

@@ -51,13 +51,7 @@ std::string Receiver::saveFrame(const std::vector<unsigned char>& frame) {
         }
         return {};
     }
-    bool written = writeAll(file.get(), frame.data(), frame.size());
-    int error = errno;
-    if (file.close() != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (!written) {
+    if (int error = writeAndClose(file, frame.data(), frame.size()); error != 0) {
         if (saveFailures.failed(SaveFailures::Step::write, error)) {
             std::cerr << "Failed to write file " << name << ": " << std::strerror(error) << std::endl;
         }

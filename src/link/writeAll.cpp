@@ -21,3 +21,12 @@ bool writeAll(int fd, const unsigned char* bytes, std::size_t size) {
     }
     return true;
 }
+
+int writeAndClose(UniqueFd& file, const unsigned char* bytes, std::size_t size) {
+    bool written = writeAll(file.get(), bytes, size);
+    int error = written ? 0 : errno;
+    if (file.close() != 0 && written) {
+        error = errno;
+    }
+    return error;
+}
