@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     // Ctrl-C, SIGTERM and SIGHUP end the run in every phase, the same way as closing the window:
     // taken here, before SDL or the worker can start a thread that would take them otherwise.
     // SDL's own handlers would only queue a quit event that start-up never polls.
-    StopSignal stop;
+    StopSignal stop(quit);
     stop.takeSignals();
     echoSettings(*settings);
     std::optional<Recording> recording = startRecording(*settings);
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     if (!stop.check()) {
         receiver->bufferToDisplay(false);
         worker = std::thread([&] {
-            receiverLoop(&receiver, stop, settings->printRaw, settings->saveImages);
+            receiverLoop(&receiver, &quit, settings->printRaw, settings->saveImages);
             // SDL keeps the text of this thread's last error (a frame that did not decode) per
             // thread, and frees it by itself only in threads it started.
             SDL_TLSCleanup();

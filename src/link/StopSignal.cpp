@@ -32,8 +32,8 @@ void watchReadable(int epoll, int fd) {
 }
 }  // namespace
 
-StopSignal::StopSignal()
-    : event_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), ready_(epoll_create1(EPOLL_CLOEXEC)) {
+StopSignal::StopSignal(std::atomic<bool>& flag)
+    : event_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), ready_(epoll_create1(EPOLL_CLOEXEC)), requested_(flag) {
     if (!event_) {
         fail("eventfd");
     }

@@ -11,7 +11,12 @@
 // stays requested.
 class StopSignal {
 public:
-    StopSignal();
+    StopSignal() : StopSignal(ownFlag_) {}
+    // The request is kept in `flag`, which a loop may then test between its steps: the viewer's
+    // `quit`.
+    explicit StopSignal(std::atomic<bool>& flag);
+    StopSignal(const StopSignal&) = delete;
+    StopSignal& operator=(const StopSignal&) = delete;
 
     // From now on SIGINT, SIGTERM and SIGHUP are taken as a stop request: they are blocked in
     // this thread and in every thread it starts after this, and read from a signalfd that every
@@ -50,8 +55,10 @@ private:
     UniqueFd signals_;
     // An epoll descriptor over event_ and signals_: readable when either is.
     UniqueFd ready_;
-    // Set by request from any thread, read by requested.
-    mutable std::atomic<bool> requested_{false};
+    // The flag of a StopSignal made without one.
+    std::atomic<bool> ownFlag_{false};
+    // Set by request from any thread, read by requested; request is the one place it is set.
+    std::atomic<bool>& requested_;
     // Written by setWatch, called by the waits; one thread only (see setWatch).
     std::function<void()> watch_;
 };
