@@ -172,6 +172,7 @@ private:
     int readsSinceStopCheck = 0;
     static constexpr int readsBetweenStopChecks = 16;
     bool stopping() const { return stopSignal != nullptr && stopSignal->requested(); }
+    long tryReadPacketBytes(Packet& packet, std::size_t limit);
     long readPacketBytes(Packet& packet, std::size_t limit = packetSize);
     ReadResult readStreamPacket(Packet& packet, std::size_t& length, std::size_t limit = packetSize);
     void openUntilReady(bool refuseNonTerminal);

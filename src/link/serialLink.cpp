@@ -81,22 +81,28 @@ int Receiver::initSerial() {
 }
 
 // One read of at most `limit` bytes (64, or fewer for the trailer) into the cleared packet: the
-// number of bytes delivered, or -1 after a failure (with errno as the read left it).
-long Receiver::readPacketBytes(Packet& packet, std::size_t limit) {
+// number of bytes delivered, or -1 after a failure (with errno as the read left it). The line is
+// non-blocking: with nothing queued the read fails with EAGAIN, which is no read error.
+long Receiver::tryReadPacketBytes(Packet& packet, std::size_t limit) {
     packet.fill(0);
-    ssize_t count;
-    // The line is non-blocking; this read waits for its first byte as a blocking one would.
-    while ((count = ::read(fd, packet.data(), limit)) == -1 && errno == EAGAIN) {
-        pollfd line{fd, POLLIN, 0};
-        ::poll(&line, 1, -1);
-    }
-    if (count == -1) {
+    ssize_t count = ::read(fd, packet.data(), limit);
+    if (count == -1 && errno != EAGAIN) {
         int error = errno;
         // A read interrupted at a stop is no read error.
         if (error != EINTR || !stopping()) {
             std::cerr << "Error in read" << std::endl;
         }
         errno = error;
+    }
+    return count;
+}
+
+// The same read, waiting for its first byte as a blocking read would.
+long Receiver::readPacketBytes(Packet& packet, std::size_t limit) {
+    long count;
+    while ((count = tryReadPacketBytes(packet, limit)) == -1 && errno == EAGAIN) {
+        pollfd line{fd, POLLIN, 0};
+        ::poll(&line, 1, -1);
     }
     return count;
 }
@@ -126,17 +132,12 @@ Receiver::ReadResult Receiver::readStreamPacket(Packet& packet, std::size_t& len
             return ReadResult::stopped;
         }
     }
-    packet.fill(0);
-    long count = ::read(fd, packet.data(), limit);
+    long count = tryReadPacketBytes(packet, limit);
     if (count == -1 && errno == EAGAIN) {
         if (!waitForDevice()) {
             return ReadResult::stopped;
         }
         count = readPacketBytes(packet, limit);
-    } else if (count == -1 && errno != EINTR) {
-        int error = errno;
-        std::cerr << "Error in read" << std::endl;
-        errno = error;
     }
     if (count > 0) {
         length = static_cast<std::size_t>(count);
