@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "link/UniqueFd.h"
+#include "link/imageFolder.h"
 #include "link/writeAll.h"
 
 namespace {
@@ -71,15 +72,14 @@ void SnapshotWriter::run() {
     }
 }
 
-// O_EXCL makes taking the name and creating the file one step, and O_NOFOLLOW refuses a
-// symlink planted under the name: no existing file is ever written over.
+// The file is created as saved frames are (createNewFile): taking the name and creating the file
+// are one step, and a symlink planted under the name is refused, so nothing is written over.
 NewFile saveAsNewFile(const std::filesystem::path& folder, const std::function<std::string(int)>& nameFor,
                       const std::vector<unsigned char>& bytes) {
     NewFile result;
     for (int attempt = 0; attempt < maxAttempts; ++attempt) {
         result.path = folder / nameFor(attempt);
-        UniqueFd file(
-            ::open(result.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        UniqueFd file = createNewFile(AT_FDCWD, result.path.string());
         // A symlink under the name fails with ELOOP or EEXIST: both mean the name is taken.
         if (!file && (errno == EEXIST || errno == ELOOP)) {
             continue;
