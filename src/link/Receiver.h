@@ -137,10 +137,14 @@ private:
     // How long the line may stay quiet behind a frame before its trailer window ends with what
     // has arrived (trailerQuietMilliseconds). Set only before frames are received.
     int trailerQuietMs = trailerQuietMilliseconds;
-    // The head went away before its trailer gave this frame a distance. The frame is still
-    // shown and logged, but not saved: its file name would carry another frame's distance.
-    // Written by getDistance, read by fillBuffer, both on the receiving thread.
+    // The head went away before its trailer gave this frame a distance, or while the last bytes
+    // of the frame or its trailer were read. The frame is still shown and logged, but not saved:
+    // its file name would carry another frame's distance, or its bytes may have a hole. Written
+    // by getDistance, read by fillBuffer, both on the receiving thread.
     bool trailerLost = false;
+    // Every read that gave the frame's end or its trailer window returned while the line was
+    // still up. Set by the trailer read for getDistance; receiving thread only.
+    bool readBeforeHangUp = true;
     // Set by a bench set-up before frames are received, never changed after: the stream reads
     // of frame assembly are served by simulateRead (whole 64-byte packets) instead of the
     // device, and getDistance reads no trailer, since the simulated stream carries none.
@@ -185,6 +189,7 @@ private:
     bool assembleFrame(FrameAssembler& assembler);
     FrameAssembler::Step takeCarryOver(FrameAssembler& assembler);
     bool fillTrailerWindow(TrailerCollector& collector);
+    bool lineStillUp() const;
     bool readDistance();
     std::string saveFrame(const std::vector<unsigned char>& frame);
     UniqueFd createImageFile(std::string& name);

@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "link/Receiver.h"
+#include "link/StopSignal.h"
 #include "link/trailer.h"
 
 // Fills the window, first from the bytes behind the end marker, then from reads of no more than
@@ -8,6 +9,8 @@
 // bytes it leaves, with the FF that may begin a start marker, begin the next frame's search.
 // False when a stop cut it short.
 bool Receiver::fillTrailerWindow(TrailerCollector& collector) {
+    // The read that gave the end marker, and the bytes behind it, came before this look.
+    readBeforeHangUp = lineStillUp();
     std::size_t used = collector.take(carryOver.data(), carryOver.size());
     carryOver.erase(carryOver.begin(), carryOver.begin() + static_cast<long>(used));
     Packet packet;
@@ -50,6 +53,7 @@ bool Receiver::fillTrailerWindow(TrailerCollector& collector) {
             return true;
         }
         used = collector.take(packet.data(), length);
+        readBeforeHangUp = readBeforeHangUp && lineStillUp();
         carryOver.insert(carryOver.end(), packet.begin() + static_cast<long>(used),
                          packet.begin() + static_cast<long>(length));
     }
@@ -58,6 +62,12 @@ bool Receiver::fillTrailerWindow(TrailerCollector& collector) {
     }
     return true;
 }
+
+// A hang-up throws away what the line still holds, and a read under way at that moment goes on
+// with the bytes that arrive after it: the last read before a hang-up can join pieces of the
+// stream that were never next to each other. A read is known to hold only bytes from before a
+// hang-up when the line is still up after it has returned.
+bool Receiver::lineStillUp() const { return waitForInputWithin(fd, nullptr, 0) != InputWait::hungUp; }
 
 // The head sends its trailer right after the frame. A simulated frame has no trailer behind it:
 // the line then shows the last value, 0.
@@ -76,8 +86,9 @@ bool Receiver::readDistance() {
             return false;
         }
         distance = distanceFromWindow(collector.window(), distance, distanceFresh);
-        // What arrived before the head went away may still hold an accepted record.
-        trailerLost = trailerLost && !distanceFresh;
+        // What arrived before the head went away may still hold an accepted record, but only
+        // bytes read while the line was still up are known to be the frame's own.
+        trailerLost = (trailerLost && !distanceFresh) || !readBeforeHangUp;
     }
     std::cout << " Distance: " << std::dec << distance << "  mm" << std::endl;
     return true;

@@ -224,17 +224,22 @@ TEST(UnplugStress, EverySavedFrameIsWholeAndCarriesItsOwnDistance) {
     const int cycles = fromEnvironment("UNPLUG_CYCLES", 300);
     for (int i = 0; i < cycles && !testing::Test::HasFailure(); ++i) head.cycle();
 
-    // One last frame proves that the receiver still follows the head.
+    // A last frame proves that the receiver still follows the head. The receiver flushes the
+    // line right after it has configured it, which may take the beginning of a frame written
+    // at once: a few frames are sent, one after the other, until one of them is saved.
     head.plug();
     ASSERT_TRUE(head.waitConfigured());
-    auto [frame, distance] = head.nextFrame();
-    head.write(concat({frame, trailer(distance)}), 0, frame.size() + 80);
-    bool last = eventually([&] {
-        for (const auto& entry : fs::directory_iterator(fs::current_path()))
-            if (entry.path().filename().string().ends_with("_" + std::to_string(distance) + "_mm.jpg"))
-                return true;
-        return false;
-    });
+    bool last = false;
+    for (int attempt = 0; attempt < 3 && !last; ++attempt) {
+        auto [frame, distance] = head.nextFrame();
+        head.write(concat({frame, trailer(distance)}), 0, frame.size() + 80);
+        last = eventually([&] {
+            for (const auto& entry : fs::directory_iterator(fs::current_path()))
+                if (entry.path().filename().string().ends_with("_" + std::to_string(distance) + "_mm.jpg"))
+                    return true;
+            return false;
+        });
+    }
     stop.request();
     worker.join();
     receiver.closeStream();
@@ -243,7 +248,7 @@ TEST(UnplugStress, EverySavedFrameIsWholeAndCarriesItsOwnDistance) {
 
     std::printf("unplug stress: seed %d, %d cycles, %zu frames sent, %d saved, %d holed, %d misattributed\n",
                 seed, cycles, head.sent().size(), tally.saved, tally.holed, tally.misattributed);
-    EXPECT_TRUE(last) << "the frame after the last replug was not saved";
+    EXPECT_TRUE(last) << "no frame after the last replug was saved";
     EXPECT_EQ(tally.holed, 0);
     EXPECT_EQ(tally.misattributed, 0);
     for (const std::string& example : tally.examples) ADD_FAILURE() << "wrong file " << example;
