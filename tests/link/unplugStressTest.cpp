@@ -213,6 +213,9 @@ TEST(UnplugStress, EverySavedFrameIsWholeAndCarriesItsOwnDistance) {
     Receiver receiver(nullptr);
     receiver.setStopSignal(&stop);
     receiver.setOpenRetryPause(1'000'000L);  // 1 ms: thousands of replugs in a test's time
+    // Every trailer here follows its frame at once, unless the head goes away first; a writer
+    // held up by a loaded machine must not pass for a head that sent no trailer.
+    receiver.setTrailerQuietMs(250);
     head.plug();
     receiver.openStream((dir.path() / "ttyHEAD").c_str());
     receiver.initSerial();
