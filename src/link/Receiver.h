@@ -142,9 +142,6 @@ private:
     // its file name would carry another frame's distance, or its bytes may have a hole. Written
     // by getDistance, read by fillBuffer, both on the receiving thread.
     bool trailerLost = false;
-    // Every read that gave the frame's end or its trailer window returned while the line was
-    // still up. Set by the trailer read for getDistance; receiving thread only.
-    bool readBeforeHangUp = true;
     // Set by a bench set-up before frames are received, never changed after: the stream reads
     // of frame assembly are served by simulateRead (whole 64-byte packets) instead of the
     // device, and getDistance reads no trailer, since the simulated stream carries none.
@@ -188,7 +185,7 @@ private:
     void restoreLine();
     bool assembleFrame(FrameAssembler& assembler);
     FrameAssembler::Step takeCarryOver(FrameAssembler& assembler);
-    bool fillTrailerWindow(TrailerCollector& collector);
+    bool fillTrailerWindow(TrailerCollector& collector, bool& readsWhole);
     bool lineStillUp() const;
     bool readDistance();
     std::string saveFrame(const std::vector<unsigned char>& frame);

@@ -7,10 +7,11 @@
 // Fills the window, first from the bytes behind the end marker, then from reads of no more than
 // the window still misses, until it is full, the next frame begins, or the line goes quiet. The
 // bytes it leaves, with the FF that may begin a start marker, begin the next frame's search.
-// False when a stop cut it short.
-bool Receiver::fillTrailerWindow(TrailerCollector& collector) {
+// `readsWhole` tells whether every read that gave the frame's end or the window returned while
+// the line was still up. False when a stop cut it short.
+bool Receiver::fillTrailerWindow(TrailerCollector& collector, bool& readsWhole) {
     // The read that gave the end marker, and the bytes behind it, came before this look.
-    readBeforeHangUp = lineStillUp();
+    readsWhole = lineStillUp();
     std::size_t used = collector.take(carryOver.data(), carryOver.size());
     carryOver.erase(carryOver.begin(), carryOver.begin() + static_cast<long>(used));
     Packet packet;
@@ -53,7 +54,7 @@ bool Receiver::fillTrailerWindow(TrailerCollector& collector) {
             return true;
         }
         used = collector.take(packet.data(), length);
-        readBeforeHangUp = readBeforeHangUp && lineStillUp();
+        readsWhole = readsWhole && lineStillUp();
         carryOver.insert(carryOver.end(), packet.begin() + static_cast<long>(used),
                          packet.begin() + static_cast<long>(length));
     }
@@ -82,13 +83,14 @@ bool Receiver::readDistance() {
     trailerLost = false;
     if (!simulatedStream) {
         TrailerCollector collector;
-        if (!fillTrailerWindow(collector)) {
+        bool readsWhole = true;
+        if (!fillTrailerWindow(collector, readsWhole)) {
             return false;
         }
         distance = distanceFromWindow(collector.window(), distance, distanceFresh);
         // What arrived before the head went away may still hold an accepted record, but only
         // bytes read while the line was still up are known to be the frame's own.
-        trailerLost = (trailerLost && !distanceFresh) || !readBeforeHangUp;
+        trailerLost = (trailerLost && !distanceFresh) || !readsWhole;
     }
     std::cout << " Distance: " << std::dec << distance << "  mm" << std::endl;
     return true;
