@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "link/frameRecord.h"
+#include "records/frameRecord.h"
 
 // One frame as the feed hands it out: its record (the CSV row's fields), the counts after it, and
 // its JPEG bytes exactly as received, shared by every reader without a copy.

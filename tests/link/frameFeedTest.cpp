@@ -7,8 +7,8 @@
 #include "CapturedStream.h"
 #include "Pty.h"
 #include "link/FrameFeed.h"
-#include "link/FrameLog.h"
 #include "link/Receiver.h"
+#include "records/FrameLog.h"
 #include "testStream.h"
 #include "waiting.h"
 
