@@ -17,6 +17,9 @@ struct Settings {
     bool keepAspect = false;  // --keep-aspect: the picture keeps its aspect ratio
     bool fullscreen = false;  // --fullscreen: fullscreen from the start
     bool resizable = false;   // --resizable: the user may resize the window
+    // --serve: where the HTTP server listens, as given ("[ADDR:]PORT"); empty: no server.
+    std::string serve;
+    std::string serveTokenFile;  // --serve-token-file: the token the server asks for
 };
 
 // What the command line asks for: the settings to run with, or the status to end with at once.

@@ -5,10 +5,12 @@
 #include "app/commandLine.h"
 #include "app/receiverLoop.h"
 #include "app/recording.h"
+#include "app/serving.h"
 #include "app/windowStartUp.h"
 #include "display/Displayer.h"
 #include "display/window/WindowFeatures.h"
 #include "frames/testFrames.h"
+#include "link/FrameFeed.h"
 #include "link/Receiver.h"
 #include "os/StopSignal.h"
 #include "records/snapshot.h"
@@ -33,8 +35,14 @@ int main(int argc, char** argv) {
     Displayer displayer;
     // The one Receiver lives for the whole run and is never destroyed.
     static Receiver* receiver = new Receiver(&displayer);
-    recording->handTo(*receiver);
+    // Every frame after its publication, for the HTTP server; fed only when one reads it.
+    FrameFeed frameFeed;
+    recording->handTo(*receiver, settings->serve.empty() ? nullptr : &frameFeed);
     receiver->setStopSignal(&stop);
+    Serving serving;
+    if (!serving.start(*settings, frameFeed, receiver->linkStateForOverlay())) {
+        return 1;
+    }
 
     // Snapshots go where -s saves: the output folder, else the working directory.
     SnapshotWriter snapshots(settings->outputDir);
@@ -91,6 +99,8 @@ int main(int argc, char** argv) {
     if (worker.joinable()) {
         worker.join();
     }
+    frameFeed.close();
+    serving.stop();
     endRecording(*settings, *recording, *receiver);
     receiver->closeStream();
     return 0;

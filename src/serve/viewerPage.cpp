@@ -1,0 +1,97 @@
+#include "serve/viewerPage.h"
+
+const std::string& viewerPage() {
+    static const std::string page = R"page(<!doctype html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>Profilometer head</title>
+<style>
+  body { margin: 0; font-family: sans-serif; background: #fff; color: #000; }
+  main { display: flex; flex-wrap: wrap; gap: 16px; padding: 16px; }
+  #picture { width: 640px; max-width: 100%; background: #222; image-rendering: auto; }
+  aside { display: flex; flex-direction: column; gap: 12px; min-width: 320px; }
+  #distance { font-size: 96px; font-weight: bold; line-height: 1; }
+  #facts { font-size: 20px; line-height: 1.5; }
+  #chart { border: 1px solid #888; }
+</style>
+</head>
+<body>
+<main>
+  <img id="picture" alt="the live picture">
+  <aside>
+    <div id="distance">-- mm</div>
+    <div id="facts">
+      <div>Frame rate: <span id="fps">--</span> fps</div>
+      <div>Received <span id="received">0</span>, saved <span id="saved">0</span>,
+        dropped <span id="dropped">0</span></div>
+      <div>Link: <span id="link">--</span></div>
+    </div>
+    <canvas id="chart" width="480" height="200"></canvas>
+  </aside>
+</main>
+<script>
+"use strict";
+// The page's own ?token= goes with every request it makes.
+const query = location.search;
+const $ = (id) => document.getElementById(id);
+const picture = $("picture");
+function openStream() { picture.src = "stream.mjpg" + query + (query ? "&" : "?") + "t=" + Date.now(); }
+picture.onerror = () => setTimeout(openStream, 1000);
+openStream();
+
+// The last 10 s of frames: [seconds since start, frame number, distance].
+let recent = [];
+const linkNames = { waiting_for_device: "waiting for the device", streaming: "streaming",
+                    reopening: "lost, reopening" };
+
+function drawChart() {
+  const canvas = $("chart"), g = canvas.getContext("2d");
+  g.fillStyle = "#fff"; g.fillRect(0, 0, canvas.width, canvas.height);
+  if (recent.length === 0) return;
+  const now = recent[recent.length - 1][0];
+  const values = recent.map((r) => r[2]);
+  const low = Math.min(...values), high = Math.max(...values), span = Math.max(high - low, 1);
+  g.strokeStyle = "#06c"; g.lineWidth = 2; g.beginPath();
+  recent.forEach(([t, , d], i) => {
+    const x = canvas.width * (1 - (now - t) / 10), y = 20 + (canvas.height - 40) * (1 - (d - low) / span);
+    if (i === 0) g.moveTo(x, y); else g.lineTo(x, y);
+  });
+  g.stroke();
+  g.fillStyle = "#000"; g.font = "14px sans-serif";
+  g.fillText("max " + high + " mm", 6, 16); g.fillText("min " + low + " mm", 6, canvas.height - 6);
+  g.fillText("last 10 s", canvas.width - 70, 16);
+}
+
+const events = new EventSource("events" + query);
+events.onmessage = (message) => {
+  const row = JSON.parse(message.data);
+  $("distance").textContent = row.distance_mm + " mm";
+  recent.push([row.seconds, row.frame, row.distance_mm]);
+  recent = recent.filter((r) => row.seconds - r[0] <= 10);
+  const second = recent.filter((r) => row.seconds - r[0] <= 1);
+  const first = second[0];
+  if (first && row.seconds > first[0]) $("fps").textContent = ((row.frame - first[1]) / (row.seconds - first[0])).toFixed(1);
+  drawChart();
+};
+
+async function pollStatus() {
+  try {
+    const status = await (await fetch("status" + query, { cache: "no-store" })).json();
+    $("received").textContent = status.received;
+    $("saved").textContent = status.saved;
+    $("dropped").textContent = status.dropped;
+    $("link").textContent = linkNames[status.link] || status.link;
+  } catch (e) {
+    $("link").textContent = "viewer not reachable";
+  }
+  setTimeout(pollStatus, 1000);
+}
+pollStatus();
+</script>
+</body>
+</html>
+)page";
+    return page;
+}
