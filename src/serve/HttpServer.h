@@ -24,7 +24,7 @@ struct evhttp_request;
 
 // What the server allows its clients.
 struct ServeLimits {
-    int clients = 32;                 // streams at once; 503 past it
+    int clients = 32;                 // streams and event streams at once; 503 past it
     std::chrono::seconds idle{10};    // a client taking nothing for this long is dropped
     std::chrono::seconds request{5};  // a request not whole within this is dropped
     long headerBytes = 8192;          // the request's headers, at most

@@ -42,10 +42,6 @@ void HttpServer::route(evhttp_request* request) {
               "A token is needed: Authorization: Bearer TOKEN, or ?token=TOKEN.\n");
         return;
     }
-    if (static_cast<int>(streams_.size()) >= limits_.clients) {
-        reply(request, 503, "Service Unavailable", "Too many clients; try again later.\n");
-        return;
-    }
     // The path as sent, undecoded: only these exact names are served, and nothing comes from
     // the disk, so no spelling of a path can reach a file.
     const char* path = evhttp_uri_get_path(evhttp_request_get_evhttp_uri(request));

@@ -7,6 +7,11 @@
 #include "serve/frameBuffer.h"
 
 void HttpServer::startStream(evhttp_request* request, bool events) {
+    // The status, the page and the frame stay open to all: they are answered at once.
+    if (static_cast<int>(streams_.size()) >= limits_.clients) {
+        reply(request, 503, "Service Unavailable", "Too many clients; try again later.\n");
+        return;
+    }
     evkeyvalq* headers = evhttp_request_get_output_headers(request);
     evhttp_add_header(headers, "Content-Type",
                       events ? "text/event-stream"
