@@ -63,6 +63,7 @@ std::string HttpServer::start(const ServeAddress& address, const std::string& to
                           : reinterpret_cast<sockaddr_in*>(&bound_address)->sin_port);
     }
     frameEvent_ = event_new(base_, -1, 0, &HttpServer::onFrame, this);
+    stopEvent_ = event_new(base_, -1, 0, &HttpServer::onStop, this);
     loop_ = std::thread([this] { runLoop(); });
     watcher_ = std::thread([this] { watchFeed(); });
     return {};
@@ -79,7 +80,7 @@ void HttpServer::stop() {
         stopping_ = true;
     }
     watchChanged_.notify_all();
-    if (base_ != nullptr) event_base_loopbreak(base_);
+    if (stopEvent_ != nullptr) event_active(stopEvent_, 0, 0);
     if (loop_.joinable()) loop_.join();
     if (watcher_.joinable()) watcher_.join();
     // The loop has ended: what is left is freed here, on the calling thread alone. Freeing the
@@ -88,9 +89,25 @@ void HttpServer::stop() {
     http_ = nullptr;
     while (!pending_.empty()) release(pending_.begin());
     if (frameEvent_ != nullptr) event_free(frameEvent_);
-    frameEvent_ = nullptr;
+    if (stopEvent_ != nullptr) event_free(stopEvent_);
+    frameEvent_ = stopEvent_ = nullptr;
     if (base_ != nullptr) event_base_free(base_);
     base_ = nullptr;
+}
+
+// Every stream is ended as HTTP ends a reply, so that its client sees a whole answer, and the
+// loop gets a moment to send those last bytes to the clients that still read.
+void HttpServer::onStop(int, short, void* self) {
+    auto* server = static_cast<HttpServer*>(self);
+    for (Stream& stream : server->streams_) {
+        // libevent frees the request and the connection once the end is sent: this stream must
+        // not hear of it any more.
+        evhttp_connection_set_closecb(stream.connection, nullptr, nullptr);
+        evhttp_send_reply_end(stream.request);
+    }
+    server->streams_.clear();
+    timeval moment{0, 200'000};
+    event_base_loopexit(server->base_, &moment);
 }
 
 void HttpServer::setWatching(bool watching) {

@@ -73,6 +73,7 @@ private:
     };
 
     void runLoop();
+    static void onStop(int, short, void* self);
     void watchFeed();
     void setWatching(bool watching);
 
@@ -108,6 +109,7 @@ private:
     event_base* base_ = nullptr;
     evhttp* http_ = nullptr;
     event* frameEvent_ = nullptr;  // made active by the watcher for each new frame
+    event* stopEvent_ = nullptr;   // made active by stop
     std::list<Stream> streams_;
     std::list<Pending> pending_;
     ServerCounts counts_;  // loop thread only; /status reports it
