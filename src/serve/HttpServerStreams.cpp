@@ -31,16 +31,15 @@ void HttpServer::startStream(evhttp_request* request, bool events) {
     Stream& stream = streams_.back();
     evhttp_connection_set_closecb(connection, &HttpServer::onClosed, &stream);
     if (streams_.size() == 1) setWatching(true);
+    // The boundary that opens the stream, or a comment, so that a browser's EventSource opens
+    // before the first frame.
+    std::string opening = events ? ": waiting for the next frame\n\n" : mjpegBoundaryLine();
+    evbuffer* buffer = evbuffer_new();
+    evbuffer_add(buffer, opening.data(), opening.size());
+    evhttp_send_reply_chunk(request, buffer);
+    evbuffer_free(buffer);
     FedFrame newest = feed_.newest();
-    if (newest.sequence > 0) {
-        sendNewest(stream, newest);
-    } else if (events) {
-        // A comment, so that a browser's EventSource opens before the first frame.
-        evbuffer* buffer = evbuffer_new();
-        evbuffer_add_printf(buffer, ": waiting for the first frame\n\n");
-        evhttp_send_reply_chunk(request, buffer);
-        evbuffer_free(buffer);
-    }
+    if (newest.sequence > 0) sendNewest(stream, newest);
 }
 
 void HttpServer::onFrame(int, short, void* self) {
@@ -65,7 +64,8 @@ void HttpServer::sendNewest(Stream& stream, const FedFrame& newest) {
         std::string head = mjpegPartHead(newest);
         evbuffer_add(buffer, head.data(), head.size());
         addFrameBytes(buffer, newest);
-        evbuffer_add(buffer, "\r\n", 2);
+        std::string end = "\r\n" + mjpegBoundaryLine();
+        evbuffer_add(buffer, end.data(), end.size());
     }
     stream.sending = true;
     evhttp_send_reply_chunk_with_cb(stream.request, buffer, &HttpServer::onPartTaken, &stream);

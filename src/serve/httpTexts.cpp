@@ -1,9 +1,10 @@
 #include "serve/httpTexts.h"
 
+std::string mjpegBoundaryLine() { return std::string("--") + mjpegBoundary + "\r\n"; }
+
 std::string mjpegPartHead(const FedFrame& frame) {
     std::size_t length = frame.jpeg ? frame.jpeg->size() : 0;
-    return std::string("--") + mjpegBoundary +
-           "\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(length) + "\r\n" +
+    return "Content-Type: image/jpeg\r\nContent-Length: " + std::to_string(length) + "\r\n" +
            frameNumberHeader + ": " + std::to_string(frame.record.frame) + "\r\n" + distanceHeader + ": " +
            std::to_string(frame.record.distance) + "\r\n" + distanceFreshHeader + ": " +
            (frame.record.distanceFresh ? "1" : "0") + "\r\n\r\n";

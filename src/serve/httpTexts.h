@@ -15,8 +15,13 @@ inline constexpr const char* frameNumberHeader = "X-Frame-Number";
 inline constexpr const char* distanceHeader = "X-Distance-Mm";
 inline constexpr const char* distanceFreshHeader = "X-Distance-Fresh";
 
-// The head of one part of the MJPEG stream: the boundary line, Content-Type, Content-Length
-// and the frame's number and distance, up to the empty line before the JPEG bytes.
+// The boundary line. The stream begins with one, and every part ends with one right after its
+// JPEG bytes: a browser shows a part only once it has seen the boundary behind it, and would
+// otherwise show each frame one frame late.
+std::string mjpegBoundaryLine();
+
+// The head of one part of the MJPEG stream: Content-Type, Content-Length and the frame's
+// number and distance, up to the empty line before the JPEG bytes.
 std::string mjpegPartHead(const FedFrame& frame);
 
 // One Server-Sent Event: the frame's sequence as its id and its record as JSON.

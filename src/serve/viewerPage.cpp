@@ -37,9 +37,29 @@ const std::string& viewerPage() {
 const query = location.search;
 const $ = (id) => document.getElementById(id);
 const picture = $("picture");
-function openStream() { picture.src = "stream.mjpg" + query + (query ? "&" : "?") + "t=" + Date.now(); }
-picture.onerror = () => setTimeout(openStream, 1000);
-openStream();
+
+// The picture is the newest frame, fetched whenever a frame is announced and the last fetch is
+// done, so that the distance shown is always that of the frame on show (its X-Distance-Mm).
+let fetching = false, again = false, shown = null;
+async function showNewest() {
+  if (fetching) { again = true; return; }
+  fetching = true;
+  try {
+    const answer = await fetch("frame.jpg" + query, { cache: "no-store" });
+    if (answer.ok) {
+      const url = URL.createObjectURL(await answer.blob());
+      picture.src = url;
+      if (shown) URL.revokeObjectURL(shown);
+      shown = url;
+      $("distance").textContent = answer.headers.get("X-Distance-Mm") + " mm";
+    }
+  } catch (e) {
+    // The viewer is gone for the moment; the next announced frame tries again.
+  }
+  fetching = false;
+  if (again) { again = false; showNewest(); }
+}
+showNewest();
 
 // The last 10 s of frames: [seconds since start, frame number, distance].
 let recent = [];
@@ -67,7 +87,7 @@ function drawChart() {
 const events = new EventSource("events" + query);
 events.onmessage = (message) => {
   const row = JSON.parse(message.data);
-  $("distance").textContent = row.distance_mm + " mm";
+  showNewest();
   recent.push([row.seconds, row.frame, row.distance_mm]);
   recent = recent.filter((r) => row.seconds - r[0] <= 10);
   const second = recent.filter((r) => row.seconds - r[0] <= 1);

@@ -109,8 +109,9 @@ FedFrame fedFrame() {
 
 TEST(HttpTexts, PartEventAndStatus) {
     FedFrame frame = fedFrame();
+    EXPECT_EQ(mjpegBoundaryLine(), "--frame\r\n");
     EXPECT_EQ(mjpegPartHead(frame),
-              "--frame\r\nContent-Type: image/jpeg\r\nContent-Length: 1234\r\nX-Frame-Number: 41\r\n"
+              "Content-Type: image/jpeg\r\nContent-Length: 1234\r\nX-Frame-Number: 41\r\n"
               "X-Distance-Mm: 250\r\nX-Distance-Fresh: 1\r\n\r\n");
     const std::string json = R"({"time":"2026-12-25T09:00:03.005Z","seconds":3723.045,"frame":41,)"
                              R"("distance_mm":250,"distance_fresh":true,"file":"40_250_mm.jpg"})";
