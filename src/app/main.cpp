@@ -7,6 +7,7 @@
 #include "app/recording.h"
 #include "app/windowStartUp.h"
 #include "display/Displayer.h"
+#include "display/displayLoss.h"
 #include "display/window/WindowFeatures.h"
 #include "frames/testFrames.h"
 #include "link/Receiver.h"
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
     receiver->setStopSignal(&stop);
 
     // Snapshots go where -s saves: the output folder, else the working directory.
-    SnapshotWriter snapshots(settings->outputDir);
+    SnapshotWriter snapshots(recording->outputFolder);
     WindowFeatures features(
         {settings->osd, settings->keepAspect, settings->fullscreen, settings->resizable},
         [&](std::vector<unsigned char> bytes, int distance) { snapshots.save(std::move(bytes), distance); },
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     bool window = openWindow(displayer);
     if (window) {
         features.start(displayer);
+        stopOnDisplayLoss(displayer.window, stop);
     }
 
     // Start-up on the main thread alone. A stop (Ctrl-C, SIGTERM, or the window closed) may come
@@ -93,5 +95,5 @@ int main(int argc, char** argv) {
     }
     endRecording(*settings, *recording, *receiver);
     receiver->closeStream();
-    return 0;
+    return displayLost() ? 1 : 0;
 }

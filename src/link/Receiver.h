@@ -189,6 +189,5 @@ private:
     bool lineStillUp() const;
     bool readDistance();
     std::string saveFrame(const std::vector<unsigned char>& frame);
-    UniqueFd createImageFile(std::string& name);
     void publishFrame(const std::vector<unsigned char>& frame);
 };
