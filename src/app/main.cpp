@@ -87,8 +87,8 @@ int main(int argc, char** argv) {
     }
 
     // Wake the worker from its wait and wait for it: after this nothing uses the device, the
-    // display or the receiver any more. Its reads all follow a wait on the stop, so it is never
-    // left inside one.
+    // display or the receiver any more. Its reads never block (the line is non-blocking, and
+    // each wait for bytes polls the stop too), so the join cannot hang on a silent head.
     stop.request();
     if (worker.joinable()) {
         worker.join();
