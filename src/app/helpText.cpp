@@ -47,8 +47,8 @@ std::string helpText(const std::string& program, const std::vector<OptionRow>& o
                 {"FILE", "of --csv: one row per frame received"},
             }) +
             "\nExamples:\n"
-            "  " +
-            program + " -p /dev/profilometer --osd\n  " + program +
+            "  $ " +
+            program + " -p /dev/profilometer --osd\n  $ " + program +
             " -p /dev/ttyACM0 -s --csv run.csv --summary\n";
     return text;
 }
