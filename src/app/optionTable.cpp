@@ -61,10 +61,8 @@ const std::vector<OptionRow>& optionRows() {
         {'\0', "fullscreen", nullptr, "start in fullscreen (F11 toggles it)", setFlag<&Settings::fullscreen>},
         {'\0', "resizable", nullptr, "let the window be resized; the picture follows its size",
          setFlag<&Settings::resizable>},
-        {'h', "help", nullptr, "print this help and exit",
-         noSetting, OptionReply::help},
-        {'\0', "version", nullptr, "print the version and exit",
-         noSetting, OptionReply::version},
+        {'h', "help", nullptr, "print this help and exit", noSetting, OptionReply::help},
+        {'\0', "version", nullptr, "print the version and exit", noSetting, OptionReply::version},
     };
     return rows;
 }

@@ -5,8 +5,8 @@
 #include <limits>
 #include <vector>
 
-#include "cli/numbers.h"
 #include "cli/helpLayout.h"
+#include "cli/numbers.h"
 #include "cli/optionReader.h"
 
 namespace {

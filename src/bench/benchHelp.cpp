@@ -28,12 +28,12 @@ std::string benchHelp(const std::string& program) {
                      "opens and configures the device as the viewer does and writes its byte stream, "
                      "untouched, to FILE, then prints \"bench capture: B bytes, F frames written to "
                      "FILE\"; a capture replays with the simulated head's --capture") +
-           "\nOptions:\n" + benchOptionHelp() +
-           "\n" +
-           helpParagraph("Ctrl-C (SIGINT) or SIGTERM ends every set-up; flip and simulate also end when "
-                         "their window is closed, and simulate runs without a window where there is no "
-                         "display.",
-                         0) +
+           "\nOptions:\n" + benchOptionHelp() + "\n" +
+           helpParagraph(
+               "Ctrl-C (SIGINT) or SIGTERM ends every set-up; flip and simulate also end when "
+               "their window is closed, and simulate runs without a window where there is no "
+               "display.",
+               0) +
            "\n"
            "Exit status:\n" +
            helpEntry("  0",

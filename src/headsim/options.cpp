@@ -3,8 +3,8 @@
 #include <functional>
 #include <set>
 
-#include "cli/numbers.h"
 #include "cli/helpLayout.h"
+#include "cli/numbers.h"
 #include "cli/optionReader.h"
 #include "headsim/optionValues.h"
 

@@ -92,8 +92,9 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
         EXPECT_EQ(result.err, "");
         EXPECT_TRUE(result.out.starts_with(helpStart)) << result.out;
         EXPECT_EQ(result.out.find("sudo"), std::string::npos);
-        for (const char* part : {"\nOptions:\n  -p PATH ", "\n  -s  ", "\nExit status:\n  0  ", "\n  1  ",
-                                 "\nFiles:\n  N_distance_mm.jpg ", "\n  snapshot_DATE_TIME.ms_distance_mm.jpg\n"}) {
+        for (const char* part :
+             {"\nOptions:\n  -p PATH ", "\n  -s  ", "\nExit status:\n  0  ", "\n  1  ",
+              "\nFiles:\n  N_distance_mm.jpg ", "\n  snapshot_DATE_TIME.ms_distance_mm.jpg\n"}) {
             EXPECT_NE(result.out.find(part), std::string::npos) << part;
         }
         if (firstHelp.empty()) firstHelp = result.out;

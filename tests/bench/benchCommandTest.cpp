@@ -110,9 +110,11 @@ TEST(BenchCommand, HelpAndVersionGoToStandardOutputWithStatusZero) {
         RunResult result = run({BENCH_BINARY, option, "capture"});
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.err, "");
-        EXPECT_TRUE(result.out.starts_with(std::string("Usage: ") + BENCH_BINARY + " monitor -p PATH\n")) << result.out;
-        for (const char* word : {"\n  monitor ", "\n  flip ", "\n  simulate ", "\n  capture ", "\n  -p PATH ",
-                                 "\n  -o FILE ", "\n  -n FRAMES ", "\n  -r ", "\n  -s ", "\n      --version "}) {
+        EXPECT_TRUE(result.out.starts_with(std::string("Usage: ") + BENCH_BINARY + " monitor -p PATH\n"))
+            << result.out;
+        for (const char* word :
+             {"\n  monitor ", "\n  flip ", "\n  simulate ", "\n  capture ", "\n  -p PATH ", "\n  -o FILE ",
+              "\n  -n FRAMES ", "\n  -r ", "\n  -s ", "\n      --version "}) {
             EXPECT_NE(result.out.find(word), std::string::npos) << word;
         }
     }
