@@ -12,7 +12,7 @@ std::optional<Recording> startRecording(const Settings& settings) {
             std::cerr << problem << std::endl;
             return std::nullopt;
         }
-        recording.firstImage = nextImageNumber(recording.outputFolder.descriptor());
+        recording.firstImage = nextImageNumber(recording.outputFolder.descriptor().fd);
     }
     if (!settings.csvPath.empty() || settings.summary) {
         recording.frameLog.emplace();

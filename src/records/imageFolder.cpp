@@ -52,9 +52,9 @@ int nextImageNumber(int folder) {
 
 std::string OutputFolder::open() { return path_.empty() ? std::string() : openImageFolder(path_, fd_); }
 
-int OutputFolder::descriptor() {
+OutputFolder::Descriptor OutputFolder::descriptor() {
     if (path_.empty()) {
-        return AT_FDCWD;
+        return {AT_FDCWD, 0};
     }
     if (!fd_) {
         // Made as -s makes it; what keeps it from being made shows in the open that follows.
@@ -62,7 +62,7 @@ int OutputFolder::descriptor() {
         std::filesystem::create_directories(path_, ignored);
         fd_.reset(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     }
-    return fd_ ? fd_.get() : -1;
+    return fd_ ? Descriptor{fd_.get(), 0} : Descriptor{-1, errno};
 }
 
 UniqueFd OutputFolder::duplicate() const {

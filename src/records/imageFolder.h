@@ -34,10 +34,14 @@ public:
     // line naming what failed and why, or empty.
     std::string open();
 
-    // The descriptor for the *at calls: AT_FDCWD for the working directory. The folder is opened
-    // (and created) here when open() was not called, as it is when only snapshots use it; -1
-    // with errno when that fails, to be tried again at the next call.
-    int descriptor();
+    // The descriptor for the *at calls (AT_FDCWD for the working directory), or why there is
+    // none. The folder is opened (and created) here when open() was not called, as it is when
+    // only snapshots use it; a failure is tried again at the next call.
+    struct Descriptor {
+        int fd;
+        int error;  // 0, or the errno of the failed open
+    };
+    Descriptor descriptor();
 
     // A descriptor of its own for another owner (the receiver); empty for the working directory.
     UniqueFd duplicate() const;

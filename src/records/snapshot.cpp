@@ -78,10 +78,10 @@ void SnapshotWriter::write(const Request& request) const {
     const auto nameFor = [&](int attempt) {
         return snapshotFileName(local, milliseconds, distance, attempt);
     };
-    const int into = folder.descriptor();
-    const NewFile file =
-        into == -1 ? NewFile{nameFor(0), 0, SaveStep::create, errno}
-                   : saveNewFile(into, nameFor, maxAttempts, request.bytes.data(), request.bytes.size());
+    const OutputFolder::Descriptor into = folder.descriptor();
+    const NewFile file = into.error != 0 ? NewFile{nameFor(0), 0, SaveStep::create, into.error}
+                                         : saveNewFile(into.fd, nameFor, maxAttempts, request.bytes.data(),
+                                                       request.bytes.size());
     const std::string path = (std::filesystem::path(folder.path()) / file.name).string();
     if (file.error == 0) {
         std::cout << "Snapshot saved as " << path << std::endl;
