@@ -17,6 +17,7 @@
 #include "bench/benchCommand.h"
 #include "cli/optionReader.h"
 #include "headsim/options.h"
+#include "optionNames.h"
 
 namespace {
 using Names = std::set<std::string>;
@@ -41,16 +42,6 @@ COMP_CWORD=$(($# - 1))
 "$function" "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
 printf '%s\n' "${COMPREPLY[@]}"
 )";
-
-Names tableNames(const std::vector<CliOption>& options, const std::string& prefix) {
-    Names names;
-    for (const CliOption& option : options) {
-        if (option.shortName != '\0') names.insert(std::string("-") + option.shortName);
-        if (option.longName != nullptr) names.insert(std::string("--") + option.longName);
-    }
-    std::erase_if(names, [&](const std::string& name) { return !name.starts_with(prefix); });
-    return names;
-}
 
 Names outLines(const std::string& out) {
     Names names;
@@ -77,10 +68,8 @@ protected:
     Names complete(const std::vector<std::string>& words, const std::string& devices = "") {
         std::vector<std::string> args;
         if (!devices.empty()) args = {"/usr/bin/unshare", "--mount", "--propagation", "private"};
-        for (const std::string& arg : {std::string("/bin/bash"), std::string("-c"), std::string(completeScript),
-                                       std::string("bash"), std::string(COMPLETION_FILE), bin().string(), devices}) {
-            args.push_back(arg);
-        }
+        args.insert(args.end(),
+                    {"/bin/bash", "-c", completeScript, "bash", COMPLETION_FILE, bin().string(), devices});
         args.insert(args.end(), words.begin(), words.end());
         RunResult result = run(args);
         EXPECT_EQ(result.status, 0) << result.err;
@@ -98,11 +87,11 @@ TEST_F(Completion, OffersTheOptionsOfTheTables) {
         Names expected;
     };
     const Case cases[] = {
-        {{"profilometer-viewer", "-"}, tableNames(cliOptions(optionRows()), "-")},
-        {{"profilometer-viewer", "-p", "/dev/ttyACM0", "--"}, tableNames(cliOptions(optionRows()), "--")},
-        {{"profilometer-viewer", "--o"}, tableNames(cliOptions(optionRows()), "--o")},
-        {{"profilometer-headsim", "--"}, tableNames(headsimOptions(), "--")},
-        {{"profilometer-bench", "capture", "-"}, tableNames(benchOptionList(), "-")},
+        {{"profilometer-viewer", "-"}, optionNames(cliOptions(optionRows()), "-")},
+        {{"profilometer-viewer", "-p", "/dev/ttyACM0", "--"}, optionNames(cliOptions(optionRows()), "--")},
+        {{"profilometer-viewer", "--o"}, optionNames(cliOptions(optionRows()), "--o")},
+        {{"profilometer-headsim", "--"}, optionNames(headsimOptions(), "--")},
+        {{"profilometer-bench", "capture", "-"}, optionNames(benchOptionList(), "-")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.words));

@@ -16,6 +16,7 @@
 #include "bench/benchCommand.h"
 #include "cli/optionReader.h"
 #include "headsim/options.h"
+#include "optionNames.h"
 
 namespace {
 using Names = std::set<std::string>;
@@ -39,14 +40,7 @@ std::vector<Program> programs() {
     };
 }
 
-Names tableNames(const Program& program) {
-    Names names;
-    for (const CliOption& option : program.options) {
-        if (option.shortName != '\0') names.insert(std::string("-") + option.shortName);
-        if (option.longName != nullptr) names.insert(std::string("--") + option.longName);
-    }
-    return names;
-}
+Names tableNames(const Program& program) { return optionNames(program.options); }
 
 std::string fileText(const std::string& path) {
     std::ifstream in(path);
