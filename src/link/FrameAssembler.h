@@ -37,7 +37,10 @@ public:
     };
 
     // `markerPending` is the receiver's flag that joins a start marker split between two reads.
-    explicit FrameAssembler(int& markerPending) : pending_(markerPending) {}
+    // `recordValueLeft` is how many value bytes of a distance record the stream ahead of these
+    // bytes left to come: the search passes over them.
+    explicit FrameAssembler(int& markerPending, int recordValueLeft = 0)
+        : pending_(markerPending), recordValueLeft_(recordValueLeft) {}
 
     // Takes the bytes of one read; an empty read changes nothing. Once it gives complete, the
     // assembler takes nothing more.
@@ -77,6 +80,7 @@ private:
     static constexpr std::size_t none = static_cast<std::size_t>(-1);
 
     int& pending_;
+    int recordValueLeft_;  // while seeking: value bytes of a distance record still to pass over
     State state_ = State::seeking;
     bool complete_ = false;
     unsigned lengthHigh_ = 0;

@@ -7,6 +7,11 @@ inline constexpr unsigned char markerLead = 0xFF;
 inline constexpr unsigned char startMarkerSecond = 0xD8;
 inline constexpr unsigned char endMarkerSecond = 0xD9;
 
+// Between frames the head sends distance records FF 69 H L; H and L are a distance, whatever
+// they hold, so FF D8 there (65496 mm) begins no frame.
+inline constexpr unsigned char recordTag = 0x69;
+inline constexpr int recordValueBytes = 2;
+
 struct PairMatch {
     int index;       // where `first` of the pair stands, or -1 when the bytes complete no pair
     bool straddles;  // the pair began with the last byte of the previous bytes searched
@@ -18,3 +23,9 @@ struct PairMatch {
 // the same way. An empty range changes nothing, so a read that delivered no bytes keeps the seam.
 PairMatch findPair(const unsigned char* bytes, std::size_t length, unsigned char first, unsigned char second,
                    int& pending);
+
+// The search for a frame's start marker in the stream between frames, which passes over the
+// value bytes of every distance record: FF D8 counts only where a record could begin. `pending`
+// is as for findPair; `valueLeft` is how many value bytes of a record the earlier bytes left
+// to come (0 to 2), and is updated for the bytes searched here.
+PairMatch findFrameStart(const unsigned char* bytes, std::size_t length, int& pending, int& valueLeft);

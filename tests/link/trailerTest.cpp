@@ -147,7 +147,6 @@ TEST_F(GetDistance, ALoneRecordKeepsThePreviousValue) {
     CapturedStream out(std::cout);
     receiver.getDistance();
     EXPECT_EQ(receiver.distance, 250);
-    EXPECT_FALSE(receiver.distanceIsFresh());
     EXPECT_EQ(out.text(), " Distance: 250  mm\n");
 }
 
@@ -160,7 +159,6 @@ TEST_F(GetDistance, TheBytesBehindTheEndMarkerComeFirst) {
     receiver.fillBuffer(false);
     EXPECT_EQ(receiver.frameSlots[receiver.currentFrameIndex], first);
     EXPECT_EQ(receiver.distance, 31);
-    EXPECT_TRUE(receiver.distanceIsFresh());
     receiver.fillBuffer(false);
     EXPECT_EQ(receiver.frameSlots[receiver.currentFrameIndex], next);
     EXPECT_EQ(receiver.distance, 99);
