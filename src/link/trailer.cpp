@@ -1,6 +1,6 @@
 #include "link/trailer.h"
 
-#include "link/markers.h"
+#include "frames/markers.h"
 
 namespace {
 constexpr std::size_t recordSize = 4;

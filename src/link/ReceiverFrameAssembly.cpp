@@ -1,10 +1,10 @@
 #include <iostream>
 #include <utility>
 
+#include "frames/markers.h"
 #include "link/FrameAssembler.h"
-#include "link/FrameLog.h"
 #include "link/Receiver.h"
-#include "link/markers.h"
+#include "records/FrameLog.h"
 
 int Receiver::findStart(Packet* packet) {
     return findPair(packet->data(), packet->size(), markerLead, startMarkerSecond, markerPending).index;

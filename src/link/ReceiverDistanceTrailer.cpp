@@ -1,8 +1,8 @@
 #include <iostream>
 
 #include "link/Receiver.h"
-#include "link/StopSignal.h"
 #include "link/trailer.h"
+#include "os/StopSignal.h"
 
 // Fills one trailer window, first from `behind`, the bytes that the frame's last read brought
 // behind its end marker, then from reads of no more than the window still misses. It waits up

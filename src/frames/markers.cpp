@@ -1,4 +1,4 @@
-#include "link/markers.h"
+#include "frames/markers.h"
 
 #include <algorithm>
 #include <cstring>
