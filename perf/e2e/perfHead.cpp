@@ -159,7 +159,8 @@ int main(int argc, char** argv) {
     std::vector<Bytes> frames = framesFromFolder(options.frames);
     std::vector<Bytes> stream;
     stream.reserve(frames.size());
-    for (std::size_t i = 0; i < frames.size(); ++i) stream.push_back(frameWithTrailer(frames[i], 250, options.records));
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        stream.push_back(frameWithTrailer(frames[i], 250, options.records));
 
     HeadLine line = HeadLine::newPty();
     line.stopOn(&stop);
