@@ -1,8 +1,5 @@
 #include "frames/markers.h"
 
-#include <algorithm>
-#include <cstring>
-
 PairMatch findPair(const unsigned char* bytes, std::size_t length, unsigned char first, unsigned char second,
                    int& pending) {
     if (length == 0) {
@@ -25,43 +22,38 @@ PairMatch findPair(const unsigned char* bytes, std::size_t length, unsigned char
     return {-1, false};
 }
 
-PairMatch findFrameStart(const unsigned char* bytes, std::size_t length, int& pending, int& valueLeft) {
+PairMatch findFrameStart(const unsigned char* bytes, std::size_t length, int& pending, int& runPhase) {
     std::size_t at = 0;
-    if (length > 0 && pending == 1) {
-        pending = 0;
-        if (bytes[0] == startMarkerSecond) {
-            return {0, true};
-        }
-        if (bytes[0] == recordTag) {
-            valueLeft = recordValueBytes;
-            at = 1;
-        }
-    }
-    for (;;) {
-        std::size_t skip = std::min<std::size_t>(static_cast<std::size_t>(valueLeft), length - at);
-        at += skip;
-        valueLeft -= static_cast<int>(skip);
-        if (at == length) {
-            return {-1, false};
-        }
-        const void* lead = std::memchr(bytes + at, markerLead, length - at);
-        if (lead == nullptr) {
-            return {-1, false};
-        }
-        at = static_cast<std::size_t>(static_cast<const unsigned char*>(lead) - bytes);
-        if (at + 1 == length) {
-            pending = 1;
-            return {-1, false};
-        }
-        unsigned char next = bytes[at + 1];
-        if (next == startMarkerSecond) {
-            return {static_cast<int>(at), false};
-        }
-        if (next == recordTag) {
-            valueLeft = recordValueBytes;
-            at += 2;
+    while (runPhase != outsideRecords && at < length) {
+        unsigned char byte = bytes[at];
+        if (runPhase == 0) {
+            if (byte != markerLead) {
+                runPhase = outsideRecords;
+                break;
+            }
+            runPhase = 1;
+            pending = at + 1 == length ? 1 : 0;
+        } else if (runPhase == 1) {
+            pending = 0;
+            if (byte == startMarkerSecond) {
+                return at == 0 ? PairMatch{0, true} : PairMatch{static_cast<int>(at) - 1, false};
+            }
+            if (byte != recordTag) {
+                runPhase = outsideRecords;  // this byte is searched as any other
+                break;
+            }
+            runPhase = 2;
         } else {
-            at += 1;  // another FF may begin a marker here
+            runPhase = runPhase == 3 ? 0 : 3;
         }
+        ++at;
     }
+    if (at == length) {
+        return {-1, false};
+    }
+    PairMatch match = findPair(bytes + at, length - at, markerLead, startMarkerSecond, pending);
+    if (match.index >= 0 && !match.straddles) {
+        match.index += static_cast<int>(at);
+    }
+    return match;
 }

@@ -27,10 +27,10 @@ class FrameLog;
 inline constexpr long openRetryNanoseconds = 500'000'000L;
 
 // The stream behind a frame's trailer window, handed to the next frame's search: the bytes read
-// but not yet searched, and how many value bytes of a distance record are still to come in it.
+// but not yet searched, and where they stand in the run of distance records behind the window.
 struct StreamRest {
     std::vector<unsigned char> bytes;
-    int recordValueLeft = 0;
+    int runPhase = outsideRecords;
 };
 
 // The device link and frame reception: opens and configures the head's serial device, assembles

@@ -67,7 +67,7 @@ std::optional<TrailerReading> Receiver::readTrailer(std::vector<unsigned char> b
     if (collector.leadCarried()) {
         markerPending = 1;
     }
-    rest.recordValueLeft = collector.valueLeft();
+    rest.runPhase = collector.runPhase();
     return finishReading(reading, collector, lost, readsWhole);
 }
 

@@ -57,7 +57,7 @@ bool Receiver::assembleFrame(FrameAssembler& assembler, std::vector<unsigned cha
 
 int Receiver::fillBuffer(bool saveImages) {
     StreamRest ahead = std::exchange(nextSearch, {});
-    FrameAssembler assembler(markerPending, ahead.recordValueLeft);
+    FrameAssembler assembler(markerPending, ahead.runPhase);
     // A stop ends the call without a frame: nothing is saved or published.
     if (!assembleFrame(assembler, std::move(ahead.bytes))) {
         return 1;

@@ -33,18 +33,20 @@ std::size_t TrailerCollector::take(const unsigned char* bytes, std::size_t lengt
     std::size_t used = 0;
     while (used < length && !ended_) {
         unsigned char byte = bytes[used];
-        if (valueLeft_ > 0) {
-            --valueLeft_;
-            lead_ = false;
+        bool value = phase_ >= 2;
+        if (value) {
+            phase_ = phase_ == 3 ? 0 : 3;  // a distance byte, whatever it holds
         } else if (lead_ && byte == startMarkerSecond) {
             end();  // the next frame's start marker: the window holds its FF, which leaves it
             break;
+        } else if (lead_ && byte == recordTag) {
+            phase_ = 2;
+        } else if (byte == markerLead) {
+            phase_ = phase_ == 0 ? 1 : outsideRecords;
         } else {
-            if (lead_ && byte == recordTag) {
-                valueLeft_ = recordValueBytes;
-            }
-            lead_ = byte == markerLead;
+            phase_ = outsideRecords;
         }
+        lead_ = !value && byte == markerLead;
         window_[filled_++] = byte;
         ++used;
         if (filled_ == trailerWindowSize) {

@@ -66,9 +66,9 @@ public:
     // the next frame's search begins with it pending, since it may begin a start marker. As the
     // window's last byte it could be part of no accepted record.
     bool leadCarried() const { return leadCarried_; }
-    // Value bytes of the last record that the window did not take: the next search passes over
-    // them.
-    int valueLeft() const { return valueLeft_; }
+    // Where the window left the run of records (a phase of findFrameStart): the next search
+    // passes over the value bytes of the records that follow.
+    int runPhase() const { return phase_; }
 
 private:
     TrailerWindow window_{};
@@ -77,5 +77,6 @@ private:
     bool leadCarried_ = false;
     // The last byte taken was an FF where a record could begin.
     bool lead_ = false;
-    int valueLeft_ = 0;
+    // The trailer begins where a record may begin.
+    int phase_ = 0;
 };

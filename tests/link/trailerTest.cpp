@@ -145,18 +145,18 @@ TEST(TrailerCollector, WhereTheWindowEnds) {
     }
 }
 
-// A window that ends inside a record tells the next search how much of it is still to come.
-TEST(TrailerCollector, TellsTheValueBytesItLeft) {
-    const std::pair<Bytes, int> cases[] = {{trailer(7, 3), 0},
-                                           {{0x00, 0xFF, 0x69}, 2},
-                                           {{0x00, 0x00, 0xFF, 0x69}, 2},
-                                           {{0x00, 0xFF, 0x69, 0x01}, 1}};
-    for (const auto& [bytes, left] : cases) {
+// A window that ends inside a run of records tells the next search where in the run it stands.
+TEST(TrailerCollector, TellsWhereItLeftTheRunOfRecords) {
+    const std::pair<Bytes, int> cases[] = {
+        {trailer(7, 3), 0},
+        {concat({trailer(7, 2), {0x00, 0x00, 0x00, 0x00}}), outsideRecords},
+        {concat({trailer(7, 2), {0xFF, 0x69}, {0xFF, 0xD8}}), 0},
+        {concat({{0x00}, trailer(7, 2), {0xFF, 0x69, 0x01}}), 3}};
+    for (const auto& [bytes, phase] : cases) {
         TrailerCollector collector;
-        Bytes run = concat({Bytes(trailerWindowSize - bytes.size(), 0x00), bytes});
-        collector.take(run.data(), run.size());
+        collector.take(bytes.data(), bytes.size());
         EXPECT_TRUE(collector.ended());
-        EXPECT_EQ(collector.valueLeft(), left);
+        EXPECT_EQ(collector.runPhase(), phase);
     }
 }
 
