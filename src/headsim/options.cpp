@@ -3,6 +3,7 @@
 #include <functional>
 #include <set>
 
+#include "cli/helpLayout.h"
 #include "cli/numbers.h"
 #include "cli/optionReader.h"
 #include "headsim/optionValues.h"
@@ -18,7 +19,7 @@ struct OptionSpec {
     char shortName;
     const char* longName;
     const char* valueName;  // nullptr for --help and --version, which take none
-    const char* text;       // for --help; breaks its own lines
+    const char* text;       // for --help
     Setter set;
 };
 
@@ -46,56 +47,66 @@ Setter text(std::string HeadOptions::*field) {
 const std::vector<OptionSpec>& optionSpecs() {
     static const std::vector<OptionSpec> specs = {
         {"Where:", '\0', "link", "PATH",
-         "also make PATH a symlink to the new pseudo-terminal (replaced\n"
-         "atomically, removed at exit), so the viewer's path stays the same;\n"
-         "once headsim ends, its /dev/pts number goes to the next\n"
+         "also make PATH a symlink to the new pseudo-terminal (replaced "
+         "atomically, removed at exit), so the viewer's path stays the same; "
+         "once headsim ends, its /dev/pts number goes to the next "
          "pseudo-terminal opened on the machine, the link goes with it",
          text(&HeadOptions::link)},
         {nullptr, '\0', "device", "PATH",
-         "write to this existing line (a serial port, one end of a socat\n"
+         "write to this existing line (a serial port, one end of a socat "
          "pair) instead of a new pseudo-terminal; no wait for a reader",
          text(&HeadOptions::device)},
         {"What:", '\0', "frames", "DIR",
-         "every *.jpg and *.jpeg in DIR, by name, cycled\n"
+         "every *.jpg and *.jpeg in DIR, by name, cycled "
          "(default: the two built-in test frames, alternating)",
          text(&HeadOptions::framesDir)},
         {nullptr, '\0', "capture", "FILE",
-         "replay a raw capture of a head's stream once, byte for byte,\n"
+         "replay a raw capture of a head's stream once, byte for byte, "
          "adding nothing, as fast as the reader takes it",
          text(&HeadOptions::capture)},
         {nullptr, '\0', "distance", "MM", "the distance in every trailer, 0 to 65535 (default 250)",
          number(&HeadOptions::distance, 0, 65535)},
         {nullptr, '\0', "ramp", "F:T:S",
-         "distances from F towards T in steps of S, starting again at F\n"
+         "distances from F towards T in steps of S, starting again at F "
          "once the next one would pass T",
          [](HeadOptions& options, const std::string& value) -> std::string {
              options.ramp = ramp(value);
              return options.ramp ? "" : "expected FROM:TO:STEP, millimetres 0 to 65535, STEP at least 1";
          }},
         {nullptr, '\0', "records", "N",
-         "distance records after each frame (default 20, 80 bytes). The\n"
-         "viewer takes the distance from the first 12 bytes behind the\n"
-         "end marker, and a record only when another one follows it, so\n"
-         "2 records (8 bytes) is the least that carries a distance; with\n"
-         "1 or 0 the viewer keeps the distance it had. More records\n"
-         "change nothing, and the next frame may follow at once",
+         "distance records after each frame (default 20, 80 bytes). The "
+         "viewer takes the distance from the first 12 bytes behind the "
+         "end marker, and a record only when another one follows it, so "
+         "2 records (8 bytes) is the least that carries a distance; with "
+         "1 or 0 the viewer keeps the distance it had. With 3 records or "
+         "more the window is full and the frame is published at once; with "
+         "fewer the viewer waits until the line has been quiet for 20 ms. "
+         "More records change nothing, and the next frame may follow at once",
          number(&HeadOptions::records, 0, 100000)},
+        {nullptr, '\0', "trailer-delay", "MS",
+         "pause between each frame's end marker and its trailer, 0 to "
+         "10000 (default 0), as a head that reads its distance sensor "
+         "after sending the picture. The viewer waits up to 1 s for a "
+         "trailer to begin; a frame whose trailer comes later keeps the "
+         "last distance",
+         number(&HeadOptions::trailerDelayMs, 0, 10000)},
         {"How:", '\0', "fps", "N",
-         "frames per second, 0 as fast as the line takes them (default 30,\n"
+         "frames per second, 0 as fast as the line takes them (default 30, "
          "the camera's rate)",
          number(&HeadOptions::fps, 0, 1000)},
         {nullptr, '\0', "chunk", "BYTES",
-         "bytes per write, 1 to 65536 (default 64, one full-speed USB packet).\n"
-         "Any size gives the same frames and distances; the viewer ends a\n"
-         "frame's trailer when the line stays quiet for 20 ms, so a head\n"
-         "that pauses inside its trailer has the frame keep the last distance",
+         "bytes per write, 1 to 65536 (default 64, one full-speed USB packet). "
+         "Any size gives the same frames and distances; once a trailer has "
+         "begun, the viewer ends it when the line stays quiet for 20 ms, so "
+         "a head that pauses longer inside its first 12 bytes has the frame "
+         "keep the last distance",
          number(&HeadOptions::chunk, 1, 65536)},
         {nullptr, '\0', "count", "N",
-         "stop after N frames, 0 never (default 0); the last bytes are left\n"
+         "stop after N frames, 0 never (default 0); the last bytes are left "
          "to the reader before the line is closed",
          number(&HeadOptions::count, 0, 1000000000)},
         {nullptr, '\0', "linger", "SECONDS",
-         "keep the line open this long after the reader took the last\n"
+         "keep the line open this long after the reader took the last "
          "bytes (default 1), so the hang-up does not cut the last frame off",
          [](HeadOptions& options, const std::string& value) -> std::string {
              auto parsed = seconds(value, 60);
@@ -112,8 +123,9 @@ const std::vector<OptionSpec>& optionSpecs() {
 // Options that cannot go together; the first pair found is named.
 std::string conflict(const std::set<std::string>& given) {
     const std::pair<const char*, const char*> pairs[] = {
-        {"link", "device"},   {"frames", "capture"},   {"distance", "ramp"}, {"capture", "fps"},
-        {"capture", "count"}, {"capture", "distance"}, {"capture", "ramp"},  {"capture", "records"},
+        {"link", "device"},  {"frames", "capture"},  {"distance", "ramp"},
+        {"capture", "fps"},  {"capture", "count"},   {"capture", "distance"},
+        {"capture", "ramp"}, {"capture", "records"}, {"capture", "trailer-delay"},
     };
     for (auto [first, second] : pairs) {
         if (given.count(first) && given.count(second)) {
@@ -165,14 +177,12 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
 }
 
 std::string optionHelp() {
-    // The text starts where the longest lead, "  --linger SECONDS", leaves room for it.
-    constexpr std::size_t textColumn = 21;
     std::string help;
     for (const OptionSpec& spec : optionSpecs()) {
         if (spec.section != nullptr) help += std::string(spec.section) + "\n";
-        std::string lead = std::string("  --") + spec.longName;
-        if (spec.valueName != nullptr) lead += std::string(" ") + spec.valueName;
-        help += helpEntry(lead, spec.text, textColumn);
+        help += helpEntry(optionLead(spec.shortName, spec.longName, spec.valueName), spec.text);
     }
     return help;
 }
+
+std::vector<CliOption> headsimOptions() { return cliOptions(optionSpecs()); }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/optionReader.h"
+
 // A distance that climbs (or falls) from `from` towards `to` by `step` and starts again at
 // `from` once the next value would pass `to`.
 struct Ramp {
@@ -23,6 +25,7 @@ struct HeadOptions {
     int distance = 250;     // mm, unless a ramp is given
     std::optional<Ramp> ramp;
     int records = 20;            // distance records after each frame
+    int trailerDelayMs = 0;      // pause between a frame's end marker and its trailer
     std::size_t chunk = 64;      // bytes per write, a full-speed USB packet
     long count = 0;              // frames to send; 0 sends until stopped
     double lingerSeconds = 1.0;  // master kept open after the last frame was taken
@@ -42,6 +45,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& args);
 std::string usageLine();
 // The options part of --help, from the option table.
 std::string optionHelp();
-std::string helpText();
+// --help, which begins with the name the program was started under.
+std::string helpText(const std::string& program);
+// Every option of the table, as getopt_long reads them.
+std::vector<CliOption> headsimOptions();
 // The installed program's name and the project's version, for --version.
 std::string headsimVersion();

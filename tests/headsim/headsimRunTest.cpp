@@ -19,7 +19,7 @@ namespace {
 const std::string headsim = HEADSIM_BINARY;
 const std::string usage =
     "Usage: headsim [--link PATH | --device PATH] [--frames DIR | --capture FILE] [--fps N]"
-    " [--distance MM | --ramp FROM:TO:STEP] [--records N] [--chunk BYTES] [--count N]"
+    " [--distance MM | --ramp FROM:TO:STEP] [--records N] [--trailer-delay MS] [--chunk BYTES] [--count N]"
     " [--linger SECONDS]\n";
 
 std::vector<std::string> withProgram(std::vector<std::string> args) {
@@ -183,8 +183,8 @@ TEST(headsimRun, HelpGoesToStandardOutput) {
     RunResult result = run(withProgram({"--help"}));
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out.rfind(usage, 0), 0u);
-    EXPECT_NE(result.out.find("2 records (8 bytes) is the least"), std::string::npos);
+    EXPECT_TRUE(result.out.starts_with("Usage: " + headsim + " [OPTION]...\n")) << result.out;
+    EXPECT_NE(result.out.find("so 2 records (8 bytes)"), std::string::npos);
 }
 
 TEST(headsimRun, VersionNamesTheInstalledProgramWhateverFollows) {
