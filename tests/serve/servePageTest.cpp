@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -72,10 +73,20 @@ TEST(ServedPage, ShowsThePictureAndTheDistanceOfTheFrameOnShow) {
                        static_cast<unsigned char>(shot.colour.g), static_cast<unsigned char>(shot.colour.b));
         ASSERT_TRUE(viewer.send(frame, shot.distance)) << viewer.output();
         fs::path png = out.path() / ("shot" + std::to_string(i) + ".png");
-        std::string log;
-        ASSERT_TRUE(screenshot(viewer.url("/"), png, log)) << log;
-        // The middle of the picture, which fills the page's left part.
-        Rgb seen = pixelAt(png, 330, 250);
+        // Chromium takes its screenshot at a set time after it opened the page; on a loaded
+        // machine the page may not have its first picture by then, so it is taken again until
+        // the picture is there.
+        Rgb seen{};
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            std::string log;
+            ASSERT_TRUE(screenshot(viewer.url("/"), png, log)) << log;
+            seen = pixelAt(png, 330, 250);
+            if (std::abs(seen.r - shot.colour.r) + std::abs(seen.g - shot.colour.g) +
+                    std::abs(seen.b - shot.colour.b) <
+                72) {
+                break;
+            }
+        }
         EXPECT_NEAR(seen.r, shot.colour.r, 24);
         EXPECT_NEAR(seen.g, shot.colour.g, 24);
         EXPECT_NEAR(seen.b, shot.colour.b, 24);
