@@ -20,7 +20,9 @@ std::string variable(const char* name) {
 }  // namespace
 
 Gadget::Gadget()
-    : udcFile_(variable("RIG_GADGET") + "/UDC"), udcName_(variable("RIG_UDC")), usbId_(variable("RIG_USB_ID")) {}
+    : udcFile_(variable("RIG_GADGET") + "/UDC"),
+      udcName_(variable("RIG_UDC")),
+      usbId_(variable("RIG_USB_ID")) {}
 
 void Gadget::writeUdc(const std::string& value) const {
     std::ofstream udc(udcFile_);

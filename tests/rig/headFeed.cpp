@@ -16,8 +16,8 @@ int pick(std::mt19937& random, int lowest, int highest) {
 std::filesystem::path captureFile(const Bytes& bytes, const std::filesystem::path& folder) {
     static int number = 0;
     std::filesystem::path file = folder / ("capture-" + std::to_string(number++) + ".raw");
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return file;
 }
 

@@ -28,8 +28,9 @@ std::map<std::string, std::pair<int, int>> csvRows(const std::filesystem::path& 
     return rows;
 }
 
-void checkOne(SavedTally& tally, const std::filesystem::path& file, int distance, const std::map<Bytes, std::size_t>& byBytes,
-              const std::vector<HeadFrame>& sent, const std::map<std::string, std::pair<int, int>>& rows) {
+void checkOne(SavedTally& tally, const std::filesystem::path& file, int distance,
+              const std::map<Bytes, std::size_t>& byBytes, const std::vector<HeadFrame>& sent,
+              const std::map<std::string, std::pair<int, int>>& rows) {
     std::string name = file.filename().string();
     auto found = byBytes.find(readFile(file));
     if (found == byBytes.end()) {
@@ -39,7 +40,8 @@ void checkOne(SavedTally& tally, const std::filesystem::path& file, int distance
     }
     if (sent[found->second].distance != distance) {
         ++tally.misattributed;
-        tally.problems.push_back(name + " holds the frame of distance " + std::to_string(sent[found->second].distance));
+        tally.problems.push_back(name + " holds the frame of distance " +
+                                 std::to_string(sent[found->second].distance));
         return;
     }
     ++tally.exact;
@@ -62,8 +64,8 @@ std::vector<std::size_t> SavedTally::missing(std::size_t from, std::size_t to) c
 
 std::string SavedTally::summary() const {
     std::ostringstream text;
-    text << files << " files, " << exact << " saved exact, " << holed << " with a hole or mangled, " << misattributed
-         << " misattributed, " << csvMismatch << " without their CSV row";
+    text << files << " files, " << exact << " saved exact, " << holed << " with a hole or mangled, "
+         << misattributed << " misattributed, " << csvMismatch << " without their CSV row";
     for (const std::string& problem : problems) text << "\n  " << problem;
     return text.str();
 }

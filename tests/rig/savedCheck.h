@@ -10,10 +10,10 @@
 // The files and CSV rows the viewer saved, held against the frames the head sent.
 struct SavedTally {
     int files = 0;
-    int exact = 0;          // files byte-exact as a frame sent, under that frame's distance
-    int holed = 0;          // files that are no frame sent
-    int misattributed = 0;  // frames sent, saved under another distance
-    int csvMismatch = 0;    // saved files without a CSV row of their own fresh distance
+    int exact = 0;                // files byte-exact as a frame sent, under that frame's distance
+    int holed = 0;                // files that are no frame sent
+    int misattributed = 0;        // frames sent, saved under another distance
+    int csvMismatch = 0;          // saved files without a CSV row of their own fresh distance
     std::set<std::size_t> saved;  // indexes of the frames found saved exact
     std::vector<std::string> problems;
 
