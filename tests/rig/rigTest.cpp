@@ -138,7 +138,9 @@ INSTANTIATE_TEST_SUITE_P(Rig, StartUpTest, ::testing::Values(true, false), [](co
 
 // Unbinding the UDC at random moments of the stream, 100 times: each time the viewer closes
 // the line, which lets the node come back as ttyACM0, and reopens it; no frame is saved holed
-// or under another distance, and the frames sent after the last replug are all saved.
+// or under another distance, and the frames sent after the last replug are all saved. In every
+// other cycle headsim starts before the viewer has the line open again, so that the first bytes
+// after the open meet the line before it is raw.
 TEST(UnplugTest, HundredUnplugsAtRandomMoments) {
     constexpr int cycles = 100;
     TempDir folder;
@@ -150,14 +152,19 @@ TEST(UnplugTest, HundredUnplugsAtRandomMoments) {
     ASSERT_TRUE(viewer.opened(1)) << viewer.child.err();
     std::vector<HeadFrame> sent = maker.make(1);
     send(sent, folder.path());
-    int cutShort = 0;
-    for (int cycle = 0; cycle < cycles; ++cycle) {
-        SCOPED_TRACE("cycle " + std::to_string(cycle));
+    auto startBatch = [&] {
         std::vector<HeadFrame> batch = maker.make(std::uniform_int_distribution<int>(2, 5)(random));
         appendTo(sent, batch);
         std::unique_ptr<Child> feed = start(batch, folder.path());
-        ASSERT_TRUE(feed->waitForOut("streaming on", 20s)) << feed->err();
-        // The batch takes about 10 to 30 ms to pass through the driver under QEMU's software CPU.
+        EXPECT_TRUE(feed->waitForOut("streaming on", 20s)) << feed->err();
+        return feed;
+    };
+    int cutShort = 0;
+    std::unique_ptr<Child> feed;
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        SCOPED_TRACE("cycle " + std::to_string(cycle));
+        if (!feed) feed = startBatch();
+        // A batch takes about 10 to 30 ms to pass through the driver under QEMU's software CPU.
         std::this_thread::sleep_for(
             std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 30)(random)));
         gadget.unplug();
@@ -174,10 +181,15 @@ TEST(UnplugTest, HundredUnplugsAtRandomMoments) {
                     (status == 1 && feed->err().find("write " + gadgetLine + ": ") != std::string::npos))
             << feed->err();
         cutShort += status == 1;
+        feed.reset();
         gadget.plug();
+        if (cycle % 2 == 1) feed = startBatch();
         ASSERT_TRUE(viewer.opened(static_cast<std::size_t>(cycle) + 2)) << viewer.child.err();
         ASSERT_TRUE(fs::exists(hostLine));
         ASSERT_FALSE(fs::exists("/dev/ttyACM1"));
+    }
+    if (feed) {
+        EXPECT_EQ(feed->wait(60s), 0) << feed->err();
     }
     std::size_t lastFrom = sent.size();
     appendTo(sent, maker.make(10));
