@@ -92,13 +92,9 @@ TEST_P(StreamTest, EveryFrameIsSavedExactUnderItsOwnDistance) {
     expectSaved(viewer, frames, 1, GetParam().name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rig, StreamTest, ::testing::Values(StreamCase{"steady", 400, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
-// A pause of more than the trailer's 20 ms quiet time before the trailer still leaves the frame
-// under the distance before it (a fault the pty tests show too); off until the trailer window
-// waits for its trailer to begin.
-INSTANTIATE_TEST_SUITE_P(DISABLED_UntilTheTrailerIsWaitedFor, StreamTest,
-                         ::testing::Values(StreamCase{"pausesBeforeTrailers", 150, 6}),
+INSTANTIATE_TEST_SUITE_P(Rig, StreamTest,
+                         ::testing::Values(StreamCase{"steady", 400, 0},
+                                           StreamCase{"pausesBeforeTrailers", 150, 6}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class StartUpTest : public ::testing::TestWithParam<bool> {};
