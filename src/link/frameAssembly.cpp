@@ -68,6 +68,9 @@ bool Receiver::assembleFrame(FrameAssembler& assembler) {
 }
 
 int Receiver::fillBuffer(bool saveImages) {
+    if (simulatedStream && !pauseUnlessStopped(simulatedFramePause, stopSignal)) {
+        return 1;
+    }
     FrameAssembler assembler(markerPending);
     // A stop ends the call without a frame: nothing is saved or published.
     if (!assembleFrame(assembler)) {
