@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "link/Receiver.h"
-#include "link/imageFolder.h"
+#include "records/imageFolder.h"
 
 std::optional<Recording> startRecording(const Settings& settings) {
     Recording recording;
@@ -30,10 +30,14 @@ std::optional<Recording> startRecording(const Settings& settings) {
     return recording;
 }
 
-void Recording::handTo(Receiver& receiver) {
+void Recording::handTo(Receiver& receiver, FrameFeed* feed) {
     receiver.setImageFolder(std::move(imageFolder));
     receiver.imageCount = firstImage;
+    if (feed != nullptr && !frameLog) {
+        frameLog.emplace();
+    }
     receiver.setFrameLog(frameLog ? &*frameLog : nullptr);
+    receiver.setFrameFeed(feed);
 }
 
 void endRecording(const Settings& settings, const Recording& recording, Receiver& receiver) {

@@ -5,7 +5,7 @@
 
 #include "app/receiverLoop.h"
 #include "link/Receiver.h"
-#include "link/StopSignal.h"
+#include "os/StopSignal.h"
 
 std::unique_ptr<StopSignal> takeStopSignals() {
     try {

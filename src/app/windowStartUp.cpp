@@ -8,7 +8,7 @@
 
 #include "app/receiverLoop.h"
 #include "display/Displayer.h"
-#include "link/StopSignal.h"
+#include "os/StopSignal.h"
 
 namespace {
 // Over ssh or on a console there is no display to open a window on. Trying anyway only makes

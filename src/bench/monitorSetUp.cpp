@@ -5,7 +5,7 @@
 #include "bench/benchLoops.h"
 #include "bench/benchSetUps.h"
 #include "link/Receiver.h"
-#include "link/StopSignal.h"
+#include "os/StopSignal.h"
 
 int runMonitor(const BenchCommand& command) {
     // Ctrl-C wakes the monitor's wait for the next packet (or for the device to appear);

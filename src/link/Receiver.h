@@ -12,13 +12,14 @@
 
 #include "link/FrameAssembler.h"
 #include "link/Packet.h"
-#include "link/SaveFailures.h"
-#include "link/StopSignal.h"
-#include "link/UniqueFd.h"
 #include "link/linkState.h"
 #include "link/trailer.h"
+#include "os/StopSignal.h"
+#include "os/UniqueFd.h"
+#include "records/SaveFailures.h"
 
 class Displayer;
+class FrameFeed;
 class FrameLog;
 
 // The pause between two attempts to open the device.
@@ -67,6 +68,7 @@ public:
     // after. See the fields below for what each does.
     void setStopSignal(const StopSignal* stop) { stopSignal = stop; }
     void setFrameLog(FrameLog* log) { frameLog = log; }
+    void setFrameFeed(FrameFeed* feed) { frameFeed = feed; }
     void setImageFolder(UniqueFd folder) { imageFolder = std::move(folder); }
     void setSimulatedStream(bool simulated, long framePauseNanoseconds = 0) {
         simulatedStream = simulated;
@@ -163,6 +165,10 @@ private:
     // Records every frame received (the CSV file, the summary), when main gives one before the
     // device is opened; not owned. Receiving thread only.
     FrameLog* frameLog = nullptr;
+    // Where each published frame goes next, with its record, for the readers beside the
+    // receiver; only together with a frameLog, which makes the record. Not owned; set before
+    // the device is opened. Receiving thread only; the feed itself is safe for its readers.
+    FrameFeed* frameFeed = nullptr;
     // The path given to openStream, kept so that a head that goes away can be opened again.
     std::string devicePath;
     // Ends every wait of the receiver once requested, so that the program can stop while the

@@ -1,4 +1,4 @@
-#include "link/FrameLog.h"
+#include "records/FrameLog.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "link/writeAll.h"
+#include "os/writeAll.h"
 
 FrameLog::FrameLog() : start_(std::chrono::steady_clock::now()) {}
 
@@ -27,7 +27,7 @@ std::string FrameLog::openCsv(const std::string& path) {
     return {};
 }
 
-void FrameLog::frameReceived(int distance, bool distanceFresh, const std::string& savedFile) {
+FrameRecord FrameLog::frameReceived(int distance, bool distanceFresh, const std::string& savedFile) {
     FrameRecord record{std::chrono::system_clock::now(),
                        std::chrono::steady_clock::now() - start_,
                        tally_.received,
@@ -41,6 +41,7 @@ void FrameLog::frameReceived(int distance, bool distanceFresh, const std::string
                   << "; no more rows are written to it" << std::endl;
         csv_.reset();
     }
+    return record;
 }
 
 // One write(2) per row, unbuffered: a row is in the file once this returns. A row cut short (a

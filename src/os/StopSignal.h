@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "link/UniqueFd.h"
+#include "os/UniqueFd.h"
 
 enum class InputWait { ready, quiet, hungUp, stopped };
 

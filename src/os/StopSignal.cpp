@@ -1,4 +1,4 @@
-#include "link/StopSignal.h"
+#include "os/StopSignal.h"
 
 #include <poll.h>
 #include <signal.h>
