@@ -110,7 +110,19 @@ TEST_F(LiveWindow, ABadFrameKeepsThePictureBeforeIt) {
     auto head = startHead({"--frames", frames("bad"), "--count", "2", "--linger", "60"});
     auto viewer = startViewer();
     ASSERT_TRUE(viewer->waitForErr("Failed to load image: ", 10s)) << viewer->err();
-    std::this_thread::sleep_for(300ms);  // time enough to show the empty slot it used to leave
+    // Covered and uncovered again, the window is drawn anew from its current slot: an emptied
+    // slot would show as a cleared window, a kept one as the picture before the bad frame.
+    {
+        CoveringWindow cover;
+        ASSERT_TRUE(eventually(
+            [] {
+                std::optional<Picture> screen = XvfbServer::screenshot();
+                Rgb middle = screen ? screen->at(screen->width / 2, screen->height / 2) : Rgb{};
+                return middle.r == 255 && middle.g == 255 && middle.b == 255;
+            },
+            10s, 20ms))
+            << "the covering window did not come up";
+    }
     EXPECT_TRUE(screenHasShown({t1Bars})) << "the bad frame blanked the window";
     closeAndExpectEnd(*viewer);
     EXPECT_EQ(countOf(viewer->err(), "Failed to"), 1u) << viewer->err();

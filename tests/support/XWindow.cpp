@@ -47,3 +47,33 @@ bool closeWindowNamed(const std::string& title) {
     XFlush(display.get());
     return true;
 }
+
+struct CoveringWindow::Connection {
+    std::unique_ptr<Display, DisplayCloser> display;
+    Window window = 0;
+};
+
+CoveringWindow::CoveringWindow() : connection_(new Connection) {
+    connection_->display.reset(XOpenDisplay(nullptr));
+    Display* display = connection_->display.get();
+    if (display == nullptr) return;
+    int screen = DefaultScreen(display);
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = WhitePixel(display, screen);
+    // Placed by the program itself, as a pop-up is: no window manager moves it aside.
+    attributes.override_redirect = True;
+    connection_->window = XCreateWindow(
+        display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(DisplayWidth(display, screen)),
+        static_cast<unsigned>(DisplayHeight(display, screen)), 0, CopyFromParent, InputOutput, CopyFromParent,
+        CWBackPixel | CWOverrideRedirect, &attributes);
+    XMapRaised(display, connection_->window);
+    XSync(display, False);
+}
+
+CoveringWindow::~CoveringWindow() {
+    if (connection_->window != 0) {
+        XDestroyWindow(connection_->display.get(), connection_->window);
+        XSync(connection_->display.get(), False);
+    }
+    delete connection_;
+}
