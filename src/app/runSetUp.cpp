@@ -1,21 +1,28 @@
 #include "app/runSetUp.h"
 
-#include <iostream>
-#include <system_error>
+#include <unistd.h>
+
+#include <string>
 
 #include "app/receiverLoop.h"
 #include "link/Receiver.h"
 #include "os/StopSignal.h"
+#include "os/writeAll.h"
 
 std::unique_ptr<StopSignal> takeStopSignals() {
-    try {
-        auto stop = std::make_unique<StopSignal>(quit);
+    auto stop = std::make_unique<StopSignal>(quit);
+    if (stop->failure().empty()) {
         stop->takeSignals();
-        return stop;
-    } catch (const std::system_error& failure) {
-        std::cerr << "Failed to set up the stop: " << failure.what() << std::endl;
+    }
+    if (!stop->failure().empty()) {
+        // Written to the descriptor itself: with none left to spare, nothing on the way should
+        // need one (a sanitizer's check of a stream does).
+        std::string line = "Failed to set up the stop: " + stop->failure() + "\n";
+        stop.reset();
+        writeAll(STDERR_FILENO, reinterpret_cast<const unsigned char*>(line.data()), line.size());
         return nullptr;
     }
+    return stop;
 }
 
 Receiver* newReceiver(Displayer* displayer, const StopSignal& stop) {

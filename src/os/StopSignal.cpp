@@ -10,22 +10,21 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <system_error>
+#include <cstring>
+#include <string>
 
 namespace {
 using Clock = std::chrono::steady_clock;
 
-[[noreturn]] void fail(const char* operation) {
-    throw std::system_error(errno, std::generic_category(), operation);
-}
+// The call that failed and the system's reason, in the system's own words.
+std::string failureOf(const char* operation) { return std::string(operation) + ": " + std::strerror(errno); }
 
-void watchReadable(int epoll, int fd) {
+// Empty, or what failed.
+std::string watchReadable(int epoll, int fd) {
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.fd = fd;
-    if (::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event) != 0) {
-        fail("epoll_ctl");
-    }
+    return ::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event) == 0 ? std::string() : failureOf("epoll_ctl");
 }
 
 // A hung-up terminal reports itself readable as well, so only the count of bytes still queued
@@ -48,12 +47,12 @@ timespec timeLeft(Clock::time_point until) {
 StopSignal::StopSignal(std::atomic<bool>& flag)
     : event_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), ready_(epoll_create1(EPOLL_CLOEXEC)), requested_(flag) {
     if (!event_) {
-        fail("eventfd");
+        failure_ = failureOf("eventfd");
+    } else if (!ready_) {
+        failure_ = failureOf("epoll_create1");
+    } else {
+        failure_ = watchReadable(ready_.get(), event_.get());
     }
-    if (!ready_) {
-        fail("epoll_create1");
-    }
-    watchReadable(ready_.get(), event_.get());
 }
 
 void StopSignal::takeSignals() {
@@ -66,9 +65,10 @@ void StopSignal::takeSignals() {
     pthread_sigmask(SIG_BLOCK, &stops, nullptr);
     signals_.reset(signalfd(-1, &stops, SFD_CLOEXEC | SFD_NONBLOCK));
     if (!signals_) {
-        fail("signalfd");
+        failure_ = failureOf("signalfd");
+    } else if (failure_.empty()) {
+        failure_ = watchReadable(ready_.get(), signals_.get());
     }
-    watchReadable(ready_.get(), signals_.get());
 }
 
 void StopSignal::request() const {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "os/UniqueFd.h"
 
@@ -26,8 +27,8 @@ InputWait waitUntil(int fd, const StopSignal* stop,
 // stays requested.
 class StopSignal {
 public:
-    // Throws std::system_error naming the call that failed when the system gives no descriptor
-    // for it; a program turns that into its one line and status 1 (see takeStopSignals).
+    // When the system gives no descriptor for it, failure() says so; a program turns that into
+    // its one line and status 1 (see takeStopSignals).
     StopSignal() : StopSignal(ownFlag_) {}
     // The request is kept in `flag`, which a loop may then test between its steps: the viewer's
     // `quit`.
@@ -40,8 +41,13 @@ public:
     // wait on this signal polls with the rest. No handler runs at all, so no runtime can defer
     // one (ThreadSanitizer does) while a thread sleeps in poll. Call on the main thread before
     // any other thread starts: SDL may start some, and a thread started before would still
-    // take the signals the default way. Throws as the constructor does.
+    // take the signals the default way. On failure, failure() says why.
     void takeSignals();
+
+    // Empty while the signal works; otherwise the call the system refused and its reason, such
+    // as "eventfd: Too many open files". Kept as text, not thrown: a program that runs out of
+    // descriptors has none left for a sanitizer's checks of an exception either.
+    const std::string& failure() const { return failure_; }
 
     // Safe from any thread; async-signal-safe.
     void request() const;
@@ -87,6 +93,8 @@ private:
     // setWatch).
     std::function<void()> watch_;
     mutable Clock::time_point watchDue_{};
+    // Written by the constructor and takeSignals, on the thread that sets the signal up.
+    std::string failure_;
 };
 
 // The shapes of waitUntil that the receiver, the benches and the simulated head use.
