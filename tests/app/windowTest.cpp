@@ -112,17 +112,12 @@ TEST_F(LiveWindow, ABadFrameKeepsThePictureBeforeIt) {
     ASSERT_TRUE(viewer->waitForErr("Failed to load image: ", 10s)) << viewer->err();
     // Covered and uncovered again, the window is drawn anew from its current slot: an emptied
     // slot would show as a cleared window, a kept one as the picture before the bad frame.
-    {
-        CoveringWindow cover;
-        ASSERT_TRUE(eventually(
-            [] {
-                std::optional<Picture> screen = XvfbServer::screenshot();
-                Rgb middle = screen ? screen->at(screen->width / 2, screen->height / 2) : Rgb{};
-                return middle.r == 255 && middle.g == 255 && middle.b == 255;
-            },
-            10s, 20ms))
-            << "the covering window did not come up";
-    }
+    auto white = [] {
+        std::optional<Picture> screen = XvfbServer::screenshot();
+        Rgb middle = screen ? screen->at(screen->width / 2, screen->height / 2) : Rgb{};
+        return middle.r == 255 && middle.g == 255 && middle.b == 255;
+    };
+    ASSERT_TRUE(coverScreenUntil(white, 10s)) << "the covering window did not come up";
     EXPECT_TRUE(screenHasShown({t1Bars})) << "the bad frame blanked the window";
     closeAndExpectEnd(*viewer);
     EXPECT_EQ(countOf(viewer->err(), "Failed to"), 1u) << viewer->err();

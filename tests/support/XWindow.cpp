@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "waiting.h"
+
 namespace {
 struct DisplayCloser {
     void operator()(Display* display) const { XCloseDisplay(display); }
@@ -48,32 +50,23 @@ bool closeWindowNamed(const std::string& title) {
     return true;
 }
 
-struct CoveringWindow::Connection {
-    std::unique_ptr<Display, DisplayCloser> display;
-    Window window = 0;
-};
-
-CoveringWindow::CoveringWindow() : connection_(new Connection) {
-    connection_->display.reset(XOpenDisplay(nullptr));
-    Display* display = connection_->display.get();
-    if (display == nullptr) return;
-    int screen = DefaultScreen(display);
+bool coverScreenUntil(const std::function<bool()>& covered, std::chrono::milliseconds timeout) {
+    std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+    if (!display) return false;
+    int screen = DefaultScreen(display.get());
     XSetWindowAttributes attributes{};
-    attributes.background_pixel = WhitePixel(display, screen);
+    attributes.background_pixel = WhitePixel(display.get(), screen);
     // Placed by the program itself, as a pop-up is: no window manager moves it aside.
     attributes.override_redirect = True;
-    connection_->window = XCreateWindow(
-        display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(DisplayWidth(display, screen)),
-        static_cast<unsigned>(DisplayHeight(display, screen)), 0, CopyFromParent, InputOutput, CopyFromParent,
-        CWBackPixel | CWOverrideRedirect, &attributes);
-    XMapRaised(display, connection_->window);
-    XSync(display, False);
-}
-
-CoveringWindow::~CoveringWindow() {
-    if (connection_->window != 0) {
-        XDestroyWindow(connection_->display.get(), connection_->window);
-        XSync(connection_->display.get(), False);
-    }
-    delete connection_;
+    Window cover =
+        XCreateWindow(display.get(), RootWindow(display.get(), screen), 0, 0,
+                      static_cast<unsigned>(DisplayWidth(display.get(), screen)),
+                      static_cast<unsigned>(DisplayHeight(display.get(), screen)), 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
+    XMapRaised(display.get(), cover);
+    XSync(display.get(), False);
+    bool shown = eventually(covered, timeout, std::chrono::milliseconds(20));
+    XDestroyWindow(display.get(), cover);
+    XSync(display.get(), False);
+    return shown;
 }
