@@ -7,8 +7,8 @@
 #include <unistd.h>
 #include <cstdlib>
 
+#include <cctype>
 #include <cstdlib>
-#include <regex>
 #include <sstream>
 
 #include "expected.h"
@@ -21,12 +21,17 @@ ServedViewer::ServedViewer(std::vector<std::string> options, const std::string& 
     args.insert(args.end(), options.begin(), options.end());
     viewer_ = std::make_unique<Child>(args, folder_.path(), withoutDisplay);
     if (!viewer_->waitForOut("OPENED!\n", 10s)) return;
-    std::smatch found;
-    std::regex serving(R"(Serving on http://[^:]+:(\d+)/(\?token=([0-9a-f]+))?\n)");
-    if (std::regex_search(viewer_->out(), found, serving)) {
-        port_ = std::stoi(found[1]);
-        token_ = found[3];
-    }
+    // "Serving on http://HOST:PORT/" with "?token=TOKEN" when the viewer made one.
+    const std::string& out = viewer_->out();
+    std::size_t line = out.find("Serving on http://");
+    if (line == std::string::npos) return;
+    std::size_t end = out.find('\n', line);
+    std::string served = out.substr(line, end - line);
+    std::size_t slash = served.find('/', served.find("//") + 2);
+    std::size_t colon = served.rfind(':', slash);
+    port_ = std::stoi(served.substr(colon + 1, slash - colon - 1));
+    std::size_t token = served.find("?token=");
+    if (token != std::string::npos) token_ = served.substr(token + 7);
 }
 
 ServedViewer::~ServedViewer() {
@@ -70,7 +75,17 @@ RunResult client(const std::vector<std::string>& args, std::chrono::seconds time
 std::string pythonClients() { return std::string(SERVE_TEST_DIR) + "/httpClients.py"; }
 
 std::string headerValue(const std::string& headers, const std::string& name) {
-    std::regex line("(^|\\n)" + name + ": *([^\\r\\n]*)", std::regex::icase);
-    std::smatch found;
-    return std::regex_search(headers, found, line) ? found[2].str() : std::string();
+    auto lower = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    std::istringstream lines(headers);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::size_t colon = line.find(':');
+        if (colon == std::string::npos || lower(line.substr(0, colon)) != lower(name)) continue;
+        std::size_t value = line.find_first_not_of(' ', colon + 1);
+        return value == std::string::npos ? std::string() : line.substr(value);
+    }
+    return {};
 }
