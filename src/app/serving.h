@@ -14,8 +14,6 @@ class Serving {
 public:
     Serving();
     ~Serving();
-    Serving(const Serving&) = delete;
-    Serving& operator=(const Serving&) = delete;
 
     // With --serve: reads or makes the token, starts the server on the frames of `feed` and
     // says on standard output where it serves (with a token it made, once). On a failure writes

@@ -15,15 +15,9 @@ std::string frameEvent(const FedFrame& frame) {
 }
 
 const char* linkStateName(LinkState state) {
-    switch (state) {
-        case LinkState::waitingForDevice:
-            return "waiting_for_device";
-        case LinkState::streaming:
-            return "streaming";
-        case LinkState::lostAndReopening:
-            return "reopening";
-    }
-    return "unknown";
+    // In the order of LinkState's values.
+    static const char* const names[] = {"waiting_for_device", "streaming", "reopening"};
+    return names[static_cast<int>(state)];
 }
 
 std::string statusJson(const char* version, LinkState link, const FedFrame& newest,

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "colourJpeg.h"
 #include "servedViewer.h"
 
 using namespace std::chrono_literals;
@@ -68,9 +67,7 @@ TEST(ServedPage, ShowsThePictureAndTheDistanceOfTheFrameOnShow) {
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         const Shot& shot = shots[i];
-        Bytes frame =
-            colourJpeg(320, 240, static_cast<unsigned char>(shot.colour.r),
-                       static_cast<unsigned char>(shot.colour.g), static_cast<unsigned char>(shot.colour.b));
+        Bytes frame = colourJpeg(320, 240, shot.colour.r, shot.colour.g, shot.colour.b);
         ASSERT_TRUE(viewer.send(frame, shot.distance)) << viewer.output();
         fs::path png = out.path() / ("shot" + std::to_string(i) + ".png");
         // Chromium takes its screenshot at a set time after it opened the page; on a loaded

@@ -8,7 +8,6 @@
 #include <sstream>
 #include <thread>
 
-#include "colourJpeg.h"
 #include "expected.h"
 #include "multipart.h"
 #include "servedViewer.h"
@@ -103,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Clients, StreamRead, ::testing::ValuesIn(streamClients)
 TEST(StreamDecode, FfmpegDecodesTheStream) {
     ServedViewer viewer;
     ASSERT_TRUE(viewer.ready()) << viewer.output();
-    const unsigned char colours[3][3] = {{200, 30, 30}, {30, 200, 30}, {30, 30, 200}};
+    const int colours[3][3] = {{200, 30, 30}, {30, 200, 30}, {30, 30, 200}};
     Child ffmpeg(command({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "mpjpeg", "-i",
                           viewer.url("/stream.mjpg"), "-frames:v", "3", "-f", "framemd5", "-"}));
     ASSERT_TRUE(streamsOpen(viewer, 1)) << viewer.output();
@@ -111,7 +110,7 @@ TEST(StreamDecode, FfmpegDecodesTheStream) {
     std::atomic<bool> done{false};
     std::thread head([&] {
         for (int i = 0; !done && i < 600; ++i) {
-            const unsigned char* c = colours[i % 3];
+            const int* c = colours[i % 3];
             if (!viewer.send(colourJpeg(160, 120, c[0], c[1], c[2]), 300 + i)) return;
         }
     });

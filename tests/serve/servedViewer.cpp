@@ -63,6 +63,14 @@ std::string program(const std::string& name) {
     return name;
 }
 
+Bytes colourJpeg(int width, int height, int red, int green, int blue) {
+    RunResult made = client(
+        {"convert", "-size", std::to_string(width) + "x" + std::to_string(height),
+         "xc:rgb(" + std::to_string(red) + "," + std::to_string(green) + "," + std::to_string(blue) + ")",
+         "-strip", "-quality", "95", "jpg:-"});
+    return Bytes(made.out.begin(), made.out.end());
+}
+
 std::vector<std::string> command(std::vector<std::string> args) {
     args[0] = program(args[0]);
     return args;

@@ -43,6 +43,10 @@ private:
     std::string printed_;  // the distance lines the viewer is expected to have printed so far
 };
 
+// A baseline JPEG of one solid colour, made by ImageMagick: a frame that browsers and ffmpeg
+// decode, told apart from others by its colour.
+Bytes colourJpeg(int width, int height, int red, int green, int blue);
+
 // The full path of a program found on PATH (curl, ffmpeg, python3, chromium); the name itself
 // when it is not found, which then fails to start.
 std::string program(const std::string& name);
