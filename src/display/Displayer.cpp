@@ -35,6 +35,7 @@ int Displayer::renderWindow() {
         SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Failed to create renderer: %s", SDL_GetError());
         return 1;
     }
+    SDL_GetRendererOutputSize(renderer, &outputSize.x, &outputSize.y);
     return 0;
 }
 
@@ -43,11 +44,16 @@ int Displayer::textureFromSurface() {
     if (surface == nullptr) {
         return 1;
     }
+    const int stretched = stretchForWindow();
     {
         std::lock_guard<std::mutex> lock(textureMutex);
         probeFrameStage("locked", conversionsMade.load() + 1);
 
         int target = (currentTextureIndex + 1) % 3;
+        if (stretched >= 0) {
+            SDL_UnlockTexture(windowSized[stretched].texture.get());
+            windowSized[stretched].slot = target;
+        }
         SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
         if (texture == nullptr) {
             // SDL keeps its last error per thread, so the reason is this failure's own.
@@ -63,7 +69,7 @@ int Displayer::textureFromSurface() {
         }
         probeTextureCurrent(conversionsMade.fetch_add(1) + 1);
     }
-    SDL_FreeSurface(surface);
+    keptPicture.reset(surface);  // the next frame of this size is decoded into it
     surface = nullptr;
     announceNewPicture();
 
@@ -95,6 +101,10 @@ int Displayer::windowDestroy() {
         SDL_DestroyTexture(slot);
         slot = nullptr;
     }
+    for (WindowSizedPicture& stretched : windowSized) {
+        stretched = WindowSizedPicture{};
+    }
+    keptPicture.reset();
     SDL_DestroyRenderer(renderer);
     renderer = nullptr;
     SDL_DestroyWindow(window);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/frameFacts.h"
+#include "display/sdlHandles.h"
 
 class StopSignal;
 class WindowFeatures;
@@ -74,7 +75,8 @@ public:
     // Used only by the converting thread, without a lock.
     SDL_RWops* frameStream = nullptr;
     // Decoded picture waiting to become a texture. Written by createImageSurface, consumed by
-    // textureFromSurface, both on the converting thread, without a lock.
+    // textureFromSurface (which keeps it for the next frame's decode), both on the converting
+    // thread, without a lock.
     SDL_Surface* surface = nullptr;
     // Each slot owns the texture it holds. Written by textureFromSurface on the converting
     // thread, read by the render loop on the main thread; both under textureMutex. The
@@ -98,6 +100,31 @@ public:
 
 private:
     void announceNewPicture();
+    // Converting thread: stretches surface over a window-sized texture for the slot after the
+    // current one; the texture's index in windowSized, still locked for writing, or -1 when
+    // the pass is to stretch the slot's own texture as before.
+    int stretchForWindow();
+    // Main thread, in the pass under textureMutex: what to draw for `picture`, the current
+    // slot's texture: its window-sized copy where one fits the window.
+    SDL_Texture* windowSizedPicture(SDL_Texture* picture);
+
+    // The picture decoded last, kept so that frames of one size decode into one picture.
+    // Converting thread only.
+    SurfacePtr keptPicture;
+
+    // A slot's picture already stretched over the window's size on the converting thread, so
+    // that the pass copies it pixel for pixel instead of stretching it under the lock. Two are
+    // enough: one on show, one being written. Textures and slot numbers are written by the
+    // converting thread and read by the pass, both under textureMutex; the pixels of the one
+    // being written are written without the lock, as no pass draws it while its slot is -1.
+    struct WindowSizedPicture {
+        TexturePtr texture;
+        int slot = -1;  // the slot whose picture it holds; -1 for none
+    };
+    std::array<WindowSizedPicture, 2> windowSized;
+    // The window's size in pixels at the last pass. Written by renderWindow and by the pass on
+    // the main thread, read by the converting thread; under textureMutex once the worker runs.
+    SDL_Point outputSize{0, 0};
 
     // Conversions made so far. Advanced by textureFromSurface under textureMutex, read by the
     // render loop under the lock; atomic, so that the latency probe may read it outside.

@@ -60,10 +60,12 @@ void Displayer::renderPass() {
     const unsigned shown = conversionsMade.load();
     const bool firstShowing = shown != presentedConversions;
     presentedConversions = shown;
+    SDL_GetRendererOutputSize(renderer, &outputSize.x, &outputSize.y);
     SDL_Texture* texture = textureSlots[currentTextureIndex];
     if (features != nullptr) {
         texture = features->pictureToShow(texture);
     }
+    texture = windowSizedPicture(texture);
     SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
     if (texture != nullptr) {
         SDL_GetTextureBlendMode(texture, &blend);
