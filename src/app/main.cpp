@@ -5,13 +5,13 @@
 #include "app/commandLine.h"
 #include "app/receiverLoop.h"
 #include "app/recording.h"
-#include "app/snapshot.h"
 #include "app/windowStartUp.h"
 #include "display/Displayer.h"
 #include "display/window/WindowFeatures.h"
 #include "frames/testFrames.h"
 #include "link/Receiver.h"
-#include "link/StopSignal.h"
+#include "os/StopSignal.h"
+#include "records/snapshot.h"
 
 int main(int argc, char** argv) {
     CommandLine commandLine = parseCommandLine(argc, argv);

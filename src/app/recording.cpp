@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "link/Receiver.h"
-#include "link/imageFolder.h"
+#include "records/imageFolder.h"
 
 std::optional<Recording> startRecording(const Settings& settings) {
     Recording recording;

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "app/commandLine.h"
-#include "link/FrameLog.h"
-#include "link/UniqueFd.h"
+#include "os/UniqueFd.h"
+#include "records/FrameLog.h"
 
 class Receiver;
 

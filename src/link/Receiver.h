@@ -12,11 +12,11 @@
 
 #include "link/FrameAssembler.h"
 #include "link/Packet.h"
-#include "link/SaveFailures.h"
-#include "link/StopSignal.h"
-#include "link/UniqueFd.h"
 #include "link/linkState.h"
 #include "link/trailer.h"
+#include "os/StopSignal.h"
+#include "os/UniqueFd.h"
+#include "records/SaveFailures.h"
 
 class Displayer;
 class FrameLog;

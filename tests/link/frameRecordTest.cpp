@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "link/frameRecord.h"
+#include "records/frameRecord.h"
 
 using namespace std::chrono;
 

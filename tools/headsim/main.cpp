@@ -4,7 +4,7 @@
 
 #include "headsim/headSim.h"
 #include "headsim/options.h"
-#include "link/StopSignal.h"
+#include "os/StopSignal.h"
 
 int main(int argc, char** argv) {
     ParsedOptions parsed = parseOptions({argv + 1, argv + argc});

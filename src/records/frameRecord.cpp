@@ -1,4 +1,4 @@
-#include "link/frameRecord.h"
+#include "records/frameRecord.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <string>
 
-#include "link/UniqueFd.h"
-#include "link/frameRecord.h"
+#include "os/UniqueFd.h"
+#include "records/frameRecord.h"
 
 // What the viewer records of the frames it receives: with a CSV file, one row per frame, written
 // through at once so that the file is whole while the viewer runs and after any end; and the

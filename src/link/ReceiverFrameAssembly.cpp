@@ -1,9 +1,9 @@
 #include <iostream>
 
+#include "frames/markers.h"
 #include "link/FrameAssembler.h"
-#include "link/FrameLog.h"
 #include "link/Receiver.h"
-#include "link/markers.h"
+#include "records/FrameLog.h"
 
 int Receiver::findStart(Packet* packet) {
     return findPair(packet->data(), packet->size(), markerLead, startMarkerSecond, markerPending).index;
