@@ -45,7 +45,7 @@ struct Window {
     }
 };
 
-enum class Steps { all, clearAndPresent, copyOnly };
+enum class Steps { all, clearAndPresent, copyOnly, copyAndPresent };
 
 void pass(benchmark::State& state, const char* framebufferAcceleration, Uint32 textureFormat,
           Steps steps = Steps::all, int width = 640, int height = 480) {
@@ -59,7 +59,7 @@ void pass(benchmark::State& state, const char* framebufferAcceleration, Uint32 t
             state.SkipWithError(SDL_GetError());
         } else {
             for (auto _ : state) {
-                if (steps != Steps::copyOnly) SDL_RenderClear(shown.renderer);
+                if (steps == Steps::all || steps == Steps::clearAndPresent) SDL_RenderClear(shown.renderer);
                 if (steps != Steps::clearAndPresent)
                     SDL_RenderCopy(shown.renderer, shown.texture, nullptr, nullptr);
                 // The software renderer draws when it presents; the flush draws without presenting.
@@ -86,11 +86,17 @@ void BM_WindowPass_StretchOnly(benchmark::State& state) {
 void BM_WindowPass_WindowSizedTexture(benchmark::State& state) {
     pass(state, "0", SDL_PIXELFORMAT_RGB888, Steps::all, 1920, 1080);
 }
+// The pass as the viewer now runs it for the head's frames: the picture already stretched over a
+// window-sized texture by the converting thread, copied 1:1 with no clear under it.
+void BM_WindowPass_WindowSizedCopyNoClear(benchmark::State& state) {
+    pass(state, "0", SDL_PIXELFORMAT_RGB888, Steps::copyAndPresent, 1920, 1080);
+}
 BENCHMARK(BM_WindowPass_AsViewer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WindowPass_FramebufferAcceleration)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WindowPass_24BitTexture)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WindowPass_ClearAndPresentOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WindowPass_StretchOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WindowPass_WindowSizedTexture)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowPass_WindowSizedCopyNoClear)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

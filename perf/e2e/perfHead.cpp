@@ -11,14 +11,13 @@
 // With --link, the reader is given PATH, a symbolic link to the pty that is removed before the
 // pty closes: a reader that opens the line again then finds nothing, rather than a pty that
 // another program has since been given under the same number.
-// Prints "perf_head: streaming on PATH" (the link where there is one) and, once the reader has taken every byte,
-// "perf_head: frames N bytes B seconds S" (from the first write to the drained queue).
-// With --watch, the reader's process id is read from PIDFILE once the reader has opened the
-// line, and its CPU time over the same span is printed too: "cpu main M other O" in seconds,
-// its first thread apart from the others (in the viewer, the render loop and the worker), and
-// its peak resident set ("peak_rss_kb K").
-// With --hold, the line stays open and silent for S seconds after the stream, as a head that
-// has stopped sending; "perf_head: silent" is printed when that begins.
+// Prints "perf_head: streaming on PATH" (the link where there is one) and, once the reader has taken every
+// byte, "perf_head: frames N bytes B seconds S" (from the first write to the drained queue). With --watch,
+// the reader's process id is read from PIDFILE once the reader has opened the line, and its CPU time over the
+// same span is printed too: "cpu main M other O" in seconds, its first thread apart from the others (in the
+// viewer, the render loop and the worker), and its peak resident set ("peak_rss_kb K"). With --hold, the line
+// stays open and silent for S seconds after the stream, as a head that has stopped sending; "perf_head:
+// silent" is printed when that begins.
 #include <fcntl.h>
 #include <termios.h>
 #include <time.h>
@@ -177,7 +176,8 @@ HeadLine::Wait writeFrame(HeadLine& line, const Bytes& bytes, const Options& opt
         HeadLine::Wait wait = writeBytes(line, piece, written, options.chunk);
         if (wait != HeadLine::Wait::ready) return wait;
         offset = end;
-        if (offset < bytes.size()) sleepUntil(began + static_cast<long long>(1e6 * static_cast<double>(offset) / options.pace));
+        if (offset < bytes.size())
+            sleepUntil(began + static_cast<long long>(1e6 * static_cast<double>(offset) / options.pace));
     }
     return HeadLine::Wait::ready;
 }

@@ -35,7 +35,9 @@ int Displayer::renderWindow() {
         SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Failed to create renderer: %s", SDL_GetError());
         return 1;
     }
-    SDL_GetRendererOutputSize(renderer, &outputSize.x, &outputSize.y);
+    SDL_RendererInfo info{};
+    drawsIntoWindowSurface =
+        SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     return 0;
 }
 
@@ -44,16 +46,12 @@ int Displayer::textureFromSurface() {
     if (surface == nullptr) {
         return 1;
     }
-    const int stretched = stretchForWindow();
     {
         std::lock_guard<std::mutex> lock(textureMutex);
         probeFrameStage("locked", conversionsMade.load() + 1);
 
         int target = (currentTextureIndex + 1) % 3;
-        if (stretched >= 0) {
-            SDL_UnlockTexture(windowSized[stretched].texture.get());
-            windowSized[stretched].slot = target;
-        }
+
         SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
         if (texture == nullptr) {
             // SDL keeps its last error per thread, so the reason is this failure's own.
@@ -63,14 +61,16 @@ int Displayer::textureFromSurface() {
             SDL_DestroyTexture(textureSlots[target]);
         }
         textureSlots[target] = texture;
+        // The picture that leaves the slot is on show no more: the next frame is decoded into it.
+        keptPicture = std::move(slotPictures[target]);
+        slotPictures[target].reset(surface);
         currentTextureIndex = target;
         if (features != nullptr) {
             features->slotBecameCurrent(target);
         }
         probeTextureCurrent(conversionsMade.fetch_add(1) + 1);
     }
-    keptPicture.reset(surface);  // the next frame of this size is decoded into it
-    surface = nullptr;
+    surface = nullptr;  // kept by its slot now
     announceNewPicture();
 
     // The slots are read without the lock: only the converting thread writes them. Until the
@@ -101,8 +101,8 @@ int Displayer::windowDestroy() {
         SDL_DestroyTexture(slot);
         slot = nullptr;
     }
-    for (WindowSizedPicture& stretched : windowSized) {
-        stretched = WindowSizedPicture{};
+    for (SurfacePtr& picture : slotPictures) {
+        picture.reset();
     }
     keptPicture.reset();
     SDL_DestroyRenderer(renderer);

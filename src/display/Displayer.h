@@ -100,31 +100,23 @@ public:
 
 private:
     void announceNewPicture();
-    // Converting thread: stretches surface over a window-sized texture for the slot after the
-    // current one; the texture's index in windowSized, still locked for writing, or -1 when
-    // the pass is to stretch the slot's own texture as before.
-    int stretchForWindow();
-    // Main thread, in the pass under textureMutex: what to draw for `picture`, the current
-    // slot's texture: its window-sized copy where one fits the window.
-    SDL_Texture* windowSizedPicture(SDL_Texture* picture);
+    // Main thread, in the pass under textureMutex: stretches the current slot's picture straight
+    // into the window's surface, as SDL_RenderCopy would stretch its texture there, but with
+    // whole rows copied and whole-factor widening; false where the pass is to copy `picture`
+    // through the renderer as before (frozen, letterboxed, or a window SDL does not draw into
+    // in memory).
+    bool stretchIntoWindow(SDL_Texture* picture);
 
-    // The picture decoded last, kept so that frames of one size decode into one picture.
-    // Converting thread only.
+    // The picture decoded last, taken out of its slot, so that the next frame is decoded into it
+    // and a stream of frames of one size allocates and clears no new picture. Converting thread
+    // only; no slot holds it.
     SurfacePtr keptPicture;
-
-    // A slot's picture already stretched over the window's size on the converting thread, so
-    // that the pass copies it pixel for pixel instead of stretching it under the lock. Two are
-    // enough: one on show, one being written. Textures and slot numbers are written by the
-    // converting thread and read by the pass, both under textureMutex; the pixels of the one
-    // being written are written without the lock, as no pass draws it while its slot is -1.
-    struct WindowSizedPicture {
-        TexturePtr texture;
-        int slot = -1;  // the slot whose picture it holds; -1 for none
-    };
-    std::array<WindowSizedPicture, 2> windowSized;
-    // The window's size in pixels at the last pass. Written by renderWindow and by the pass on
-    // the main thread, read by the converting thread; under textureMutex once the worker runs.
-    SDL_Point outputSize{0, 0};
+    // The decoded picture of each slot's frame, kept beside the slot's texture for the pass to
+    // stretch. Written by textureFromSurface, read by the pass; both under textureMutex.
+    std::array<SurfacePtr, 3> slotPictures;
+    // Set by renderWindow when the renderer draws into the window's surface in memory, before
+    // any other thread exists; then only read.
+    bool drawsIntoWindowSurface = false;
 
     // Conversions made so far. Advanced by textureFromSurface under textureMutex, read by the
     // render loop under the lock; atomic, so that the latency probe may read it outside.

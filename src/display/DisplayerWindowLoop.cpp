@@ -60,12 +60,10 @@ void Displayer::renderPass() {
     const unsigned shown = conversionsMade.load();
     const bool firstShowing = shown != presentedConversions;
     presentedConversions = shown;
-    SDL_GetRendererOutputSize(renderer, &outputSize.x, &outputSize.y);
     SDL_Texture* texture = textureSlots[currentTextureIndex];
     if (features != nullptr) {
         texture = features->pictureToShow(texture);
     }
-    texture = windowSizedPicture(texture);
     SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
     if (texture != nullptr) {
         SDL_GetTextureBlendMode(texture, &blend);
@@ -75,7 +73,7 @@ void Displayer::renderPass() {
     if (blend != SDL_BLENDMODE_NONE || (features != nullptr && !features->fillsWindow())) {
         SDL_RenderClear(renderer);
     }
-    if (texture != nullptr) {
+    if (texture != nullptr && !stretchIntoWindow(texture)) {
         SDL_RenderCopy(renderer, texture, nullptr,
                        features != nullptr ? features->pictureRect(renderer, texture) : nullptr);
     }

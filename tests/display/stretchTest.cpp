@@ -1,5 +1,5 @@
-// The picture stretched over the window by the converting thread against SDL's own stretch in
-// the pass: the same pixels, for every way the stretch goes.
+// The pass's own stretch of the picture over the window against SDL's stretched copy of the
+// texture: the same pixels, for every way the stretch goes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -84,11 +84,11 @@ Bytes fixture(const char* name) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class WindowSizedPictures : public DisplayTest {};
+class WindowStretch : public DisplayTest {};
 
-// The pass draws the window-sized copy where it has one; the window must show what the slot's
+// The pass stretches the slot's picture into the window itself; the window must show what the slot's
 // own texture stretched by SDL shows, as every pass did before.
-TEST_P(WindowSizedPictures, PassShowsWhatTheStretchedSlotShows) {
+TEST_P(WindowStretch, PassShowsWhatTheStretchedSlotShows) {
     const std::pair<const char*, Bytes> frames[] = {
         {"640x480", fixture("ffmpeg_640x480.jpg")},
         {"built-in 128x96", t1},
@@ -117,5 +117,5 @@ TEST_P(WindowSizedPictures, PassShowsWhatTheStretchedSlotShows) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, WindowSizedPictures, ::testing::ValuesIn(videoDrivers), driverName);
+INSTANTIATE_TEST_SUITE_P(Drivers, WindowStretch, ::testing::ValuesIn(videoDrivers), driverName);
 }  // namespace
