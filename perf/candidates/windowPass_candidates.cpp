@@ -8,6 +8,8 @@
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
 
+#include "display/jpegDecoding.h"
+#include "display/nearestStretch.h"
 #include "support/syntheticJpeg.h"
 
 namespace {
@@ -91,6 +93,43 @@ void BM_WindowPass_WindowSizedTexture(benchmark::State& state) {
 void BM_WindowPass_WindowSizedCopyNoClear(benchmark::State& state) {
     pass(state, "0", SDL_PIXELFORMAT_RGB888, Steps::copyAndPresent, 1920, 1080);
 }
+// The pass as the viewer ran it before its own stretch: SDL's stretched copy, no clear under the
+// opaque picture.
+void BM_WindowPass_SdlStretchNoClear(benchmark::State& state) {
+    pass(state, "0", SDL_PIXELFORMAT_RGB888, Steps::copyAndPresent);
+}
+
+// The pass as the viewer runs it now: the decoded picture stretched straight into the window's
+// surface (row copies, each pixel written three times over), then the present.
+void BM_WindowPass_StretchIntoWindowSurface(benchmark::State& state) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    {
+        Window shown("0", SDL_PIXELFORMAT_RGB888);
+        Bytes frame = syntheticJpeg(640, 480);
+        SurfacePtr picture;
+        SDL_Surface* target = shown.window ? SDL_GetWindowSurface(shown.window) : nullptr;
+        if (shown.renderer == nullptr || target == nullptr ||
+            !decodeJpeg(frame.data(), frame.size(), picture)) {
+            state.SkipWithError(SDL_GetError());
+        } else {
+            const PixelRows from{static_cast<std::uint8_t*>(picture->pixels), picture->w, picture->h,
+                                 picture->pitch};
+            const PixelRows to{static_cast<std::uint8_t*>(target->pixels), target->w, target->h,
+                               target->pitch};
+            for (auto _ : state) {
+                SDL_RenderFlush(shown.renderer);
+                stretchNearest(from, to);
+                SDL_RenderPresent(shown.renderer);
+            }
+        }
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+BENCHMARK(BM_WindowPass_SdlStretchNoClear)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowPass_StretchIntoWindowSurface)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WindowPass_AsViewer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WindowPass_FramebufferAcceleration)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WindowPass_24BitTexture)->Unit(benchmark::kMicrosecond);

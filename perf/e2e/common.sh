@@ -20,6 +20,20 @@ start_head() {
   return 1
 }
 
+# probe_run NAME VIEWER HEAD_ARGS...: the head with HEAD_ARGS into VIEWER (a probe build's
+# main), whose probe lines go to $OUT/NAME.probe; returns once the head is done and the viewer
+# stopped.
+probe_run() {
+  local name=$1 binary=$2
+  shift 2
+  start_head "$name" "$@"
+  "$binary" -p "$PTY" >/dev/null 2>"$OUT/$name.probe" &
+  local viewer=$!
+  wait "$HEAD_PID" || true
+  sleep 0.3
+  stop_pid "$viewer"
+}
+
 # head_value NAME KEY: the number after KEY in perf_head's report.
 head_value() {
   grep -o "$2 [0-9.e+-]*" "$OUT/$1.head" | head -1 | awk '{print $NF}'

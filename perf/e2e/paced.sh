@@ -21,13 +21,8 @@ for round in $(seq "$ROUNDS"); do
   for entry in "${viewers[@]}"; do
     label=${entry%%=*} binary=${entry#*=}
     run=paced_${label}_$round
-    start_head "$run" --frames "$FRAMES" --count "$COUNT" --fps 30 --chunk 1000 --pace 1000 --settle 1.5 \
-      --stamps "$OUT/$run.write"
-    "$binary" -p "$PTY" >/dev/null 2>"$OUT/$run.probe" &
-    viewer=$!
-    wait "$HEAD_PID" || true
-    sleep 0.3
-    stop_pid "$viewer"
+    probe_run "$run" "$binary" --frames "$FRAMES" --count "$COUNT" --fps 30 --chunk 1000 --pace 1000 \
+      --settle 1.5 --stamps "$OUT/$run.write"
     python3 "$here/latency.py" "$OUT" "$run" "${label}_round$round" | tee -a "$results"
   done
 done
