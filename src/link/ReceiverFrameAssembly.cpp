@@ -1,7 +1,9 @@
 #include <iostream>
+#include <utility>
 
 #include "frames/markers.h"
 #include "link/FrameAssembler.h"
+#include "link/FrameFeed.h"
 #include "link/Receiver.h"
 #include "records/FrameLog.h"
 
@@ -83,6 +85,10 @@ int Receiver::fillBuffer(bool saveImages) {
     std::string savedFile = saveImages && !trailerLost ? saveFrame(frame) : std::string();
     framesSaved += savedFile.empty() ? 0 : 1;
     publishFrame(frame);
-    if (frameLog != nullptr) frameLog->frameReceived(distance, distanceFresh, savedFile);
+    if (frameLog != nullptr) {
+        FrameRecord record = frameLog->frameReceived(distance, distanceFresh, savedFile);
+        // The assembled bytes are released here anyway: the feed takes them instead of a copy.
+        if (frameFeed != nullptr) frameFeed->feed(record, frameLog->tally(), std::move(frame));
+    }
     return 1;
 }

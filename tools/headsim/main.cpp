@@ -9,7 +9,7 @@
 int main(int argc, char** argv) {
     ParsedOptions parsed = parseOptions({argv + 1, argv + argc});
     if (parsed.help) {
-        std::cout << helpText();
+        std::cout << helpText(argv[0]);
         return 0;
     }
     if (parsed.version) {
