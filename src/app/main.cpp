@@ -1,8 +1,10 @@
 #include <SDL.h>
 
+#include <iostream>
 #include <thread>
 
 #include "app/commandLine.h"
+#include "app/publishing.h"
 #include "app/receiverLoop.h"
 #include "app/recording.h"
 #include "app/snapshot.h"
@@ -35,6 +37,13 @@ int main(int argc, char** argv) {
     static Receiver* receiver = new Receiver(&displayer);
     recording->handTo(*receiver);
     receiver->setStopSignal(&stop);
+    // Before the head is opened: a broker that cannot be used ends the run here.
+    Publishing publishing;
+    std::string publishingProblem = publishing.start(*settings, *receiver);
+    if (!publishingProblem.empty()) {
+        std::cerr << publishingProblem << std::endl;
+        return 1;
+    }
 
     // Snapshots go where -s saves: the output folder, else the working directory.
     SnapshotWriter snapshots(settings->outputDir);
@@ -92,6 +101,7 @@ int main(int argc, char** argv) {
         worker.join();
     }
     endRecording(*settings, *recording, *receiver);
+    publishing.end(settings->summary);
     receiver->closeStream();
     return 0;
 }

@@ -17,7 +17,7 @@ std::optional<Recording> startRecording(const Settings& settings) {
         }
         recording.firstImage = nextImageNumber(folderFd(recording.imageFolder));
     }
-    if (!settings.csvPath.empty() || settings.summary) {
+    if (!settings.csvPath.empty() || settings.summary || !settings.mqttUrl.empty()) {
         recording.frameLog.emplace();
     }
     if (!settings.csvPath.empty()) {

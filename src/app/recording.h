@@ -13,7 +13,7 @@ class Receiver;
 struct Recording {
     UniqueFd imageFolder;              // empty: the working directory
     int firstImage = 0;                // past the numbers of the frames already saved in the folder
-    std::optional<FrameLog> frameLog;  // only with --csv or --summary
+    std::optional<FrameLog> frameLog;  // only with --csv, --summary or --mqtt
 
     // Gives the receiver the folder, the first number and the log. The log stays here: it must
     // outlive the receiving thread.

@@ -27,7 +27,7 @@ std::string FrameLog::openCsv(const std::string& path) {
     return {};
 }
 
-void FrameLog::frameReceived(int distance, bool distanceFresh, const std::string& savedFile) {
+FrameRecord FrameLog::frameReceived(int distance, bool distanceFresh, const std::string& savedFile) {
     FrameRecord record{std::chrono::system_clock::now(),
                        std::chrono::steady_clock::now() - start_,
                        tally_.received,
@@ -41,6 +41,7 @@ void FrameLog::frameReceived(int distance, bool distanceFresh, const std::string
                   << "; no more rows are written to it" << std::endl;
         csv_.reset();
     }
+    return record;
 }
 
 // One write(2) per row, unbuffered: a row is in the file once this returns. A row cut short (a

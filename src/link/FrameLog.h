@@ -21,8 +21,8 @@ public:
     std::string openCsv(const std::string& path);
 
     // A whole frame was received, with its distance and the name it was saved under (empty when
-    // not saved).
-    void frameReceived(int distance, bool distanceFresh, const std::string& savedFile);
+    // not saved). Gives the frame's record.
+    FrameRecord frameReceived(int distance, bool distanceFresh, const std::string& savedFile);
 
     // A frame was given up before it was whole.
     void frameDropped() { ++tally_.dropped; }

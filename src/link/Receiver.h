@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "link/SaveFailures.h"
 #include "link/StopSignal.h"
 #include "link/UniqueFd.h"
+#include "link/frameRecord.h"
 #include "link/linkState.h"
 #include "link/trailer.h"
 
@@ -71,6 +73,13 @@ public:
     void setSimulatedStream(bool simulated) { simulatedStream = simulated; }
     void setTrailerQuietMs(int milliseconds) { trailerQuietMs = milliseconds; }
     void setOpenRetryPause(long nanoseconds) { openRetryPause = nanoseconds; }
+    // Called on the receiving thread with every new state of the link, for the broker; it must
+    // not wait for anything.
+    void setLinkStateWatch(std::function<void(LinkState)> watch) { linkStateWatch = std::move(watch); }
+    // Called on the receiving thread with every frame received and its record, after the frame
+    // log has it; it must not wait for anything. Needs a frame log.
+    using FrameWatch = std::function<void(const FrameRecord&, const std::vector<unsigned char>&)>;
+    void setFrameWatch(FrameWatch watch) { frameWatch = std::move(watch); }
 
     // What the link is doing, for the window's overlay on the main thread.
     const std::atomic<LinkState>* linkStateForOverlay() const { return &linkState; }
@@ -124,6 +133,12 @@ private:
     // What the link is doing. Written by the thread that opens and reads the device, read by
     // the window's overlay on the main thread; atomic.
     std::atomic<LinkState> linkState{LinkState::waitingForDevice};
+    // Told each change of linkState; set before the device is opened. Receiving thread only.
+    std::function<void(LinkState)> linkStateWatch;
+    // Told each frame received with its record; set before frames are received. Receiving
+    // thread only.
+    FrameWatch frameWatch;
+    void setLinkState(LinkState state);
     // True when this frame's own trailer gave the distance; false when the previous value was
     // held (no record accepted before the window ended, the head went away right after the end
     // marker, or the stream is simulated). Set by every getDistance on the receiving thread and

@@ -83,6 +83,9 @@ int Receiver::fillBuffer(bool saveImages) {
     std::string savedFile = saveImages && !trailerLost ? saveFrame(frame) : std::string();
     framesSaved += savedFile.empty() ? 0 : 1;
     publishFrame(frame);
-    if (frameLog != nullptr) frameLog->frameReceived(distance, distanceFresh, savedFile);
+    if (frameLog != nullptr) {
+        FrameRecord record = frameLog->frameReceived(distance, distanceFresh, savedFile);
+        if (frameWatch) frameWatch(record, frame);
+    }
     return 1;
 }

@@ -6,7 +6,14 @@
 
 std::string csvHeader() { return "time,seconds,frame,distance_mm,distance_fresh,file\n"; }
 
-std::string csvRow(const FrameRecord& record) {
+namespace {
+// The fields that the CSV row and the JSON record share, each as the CSV writes it.
+struct RecordFields {
+    char time[64];     // ISO 8601 UTC with milliseconds
+    char seconds[32];  // since start, with milliseconds
+};
+
+RecordFields fieldsOf(const FrameRecord& record) {
     using namespace std::chrono;
     auto sinceEpoch = duration_cast<milliseconds>(record.time.time_since_epoch()).count();
     // Whole seconds rounded down, so that a time before 1970 still gets milliseconds 0 to 999.
@@ -15,13 +22,30 @@ std::string csvRow(const FrameRecord& record) {
     std::tm utc{};
     ::gmtime_r(&seconds, &utc);
     long long elapsed = duration_cast<milliseconds>(record.sinceStart).count();
+    RecordFields fields{};
+    std::snprintf(fields.time, sizeof fields.time, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, millis);
+    std::snprintf(fields.seconds, sizeof fields.seconds, "%lld.%03lld", elapsed / 1000, elapsed % 1000);
+    return fields;
+}
+}  // namespace
 
-    char fields[96];
-    std::snprintf(fields, sizeof fields, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ,%lld.%03lld,%ld,%d,%d,",
-                  utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                  millis, elapsed / 1000, elapsed % 1000, record.frame, record.distance,
-                  record.distanceFresh ? 1 : 0);
-    return fields + record.file + "\n";
+std::string csvRow(const FrameRecord& record) {
+    RecordFields fields = fieldsOf(record);
+    char row[160];
+    std::snprintf(row, sizeof row, "%s,%s,%ld,%d,%d,", fields.time, fields.seconds, record.frame,
+                  record.distance, record.distanceFresh ? 1 : 0);
+    return row + record.file + "\n";
+}
+
+std::string recordJson(const FrameRecord& record) {
+    RecordFields fields = fieldsOf(record);
+    char json[224];
+    std::snprintf(json, sizeof json,
+                  "{\"time\":\"%s\",\"seconds\":%s,\"frame\":%ld,\"distance_mm\":%d,\"distance_fresh\":%d,"
+                  "\"file\":\"",
+                  fields.time, fields.seconds, record.frame, record.distance, record.distanceFresh ? 1 : 0);
+    return json + record.file + "\"}";
 }
 
 void FrameTally::add(const FrameRecord& record) {

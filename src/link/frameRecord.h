@@ -21,6 +21,11 @@ std::string csvHeader();
 // file names are made of digits, '-', '_' and "mm.jpg".
 std::string csvRow(const FrameRecord& record);
 
+// The same fields as one JSON object, without a newline, named as the CSV's columns; seconds
+// is a number, distance_fresh 1 or 0 as in the CSV, file a string. The file name needs no
+// escapes, as in the CSV.
+std::string recordJson(const FrameRecord& record);
+
 // The counts and distance range over a run, for the summary at its end.
 struct FrameTally {
     long received = 0;
