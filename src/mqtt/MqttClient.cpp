@@ -101,6 +101,8 @@ void MqttClient::disconnect() {
 std::string MqttClient::reasonFor(int code) {
     if (code == MOSQ_ERR_ERRNO) return std::strerror(errno);
     std::string reason = mosquitto_strerror(code);
+    // The library's sentences end in a full stop; the viewer's lines go on after the reason.
+    if (reason.ends_with('.')) reason.pop_back();
     std::lock_guard<std::mutex> lock(logMutex_);
     if (code == MOSQ_ERR_TLS && !lastError_.empty()) reason += " (" + lastError_ + ")";
     return reason;
@@ -111,7 +113,9 @@ void MqttClient::onConnect(mosquitto*, void* self, int code) {
     if (code == 0) {
         client->callbacks_.connected();
     } else {
-        client->callbacks_.refused(mosquitto_connack_string(code));
+        std::string reason = mosquitto_connack_string(code);
+        if (reason.ends_with('.')) reason.pop_back();
+        client->callbacks_.refused(reason);
     }
 }
 

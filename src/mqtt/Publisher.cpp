@@ -17,7 +17,8 @@ Publisher::Publisher(const PublisherSettings& settings)
                [this](const std::string& reason) { heard(News::refused, reason); },
                [this](const std::string& reason) { heard(News::disconnected, reason); },
                [this](int messageId) { confirmed(messageId); }}) {
-    if (settings.framesPerSecond > 0) frameInterval_ = std::chrono::seconds(1) / settings.framesPerSecond;
+    if (settings.framesPerSecond > 0)
+        frameInterval_ = std::chrono::nanoseconds(std::chrono::seconds(1)) / settings.framesPerSecond;
 }
 
 Publisher::~Publisher() { end(); }
