@@ -100,11 +100,14 @@ void MqttClient::disconnect() {
 
 std::string MqttClient::reasonFor(int code) {
     if (code == MOSQ_ERR_ERRNO) return std::strerror(errno);
+    if (code == MOSQ_ERR_TLS) {
+        // OpenSSL's own line says what failed: the certificate, the protocol, the key.
+        std::lock_guard<std::mutex> lock(logMutex_);
+        if (!lastError_.empty()) return lastError_;
+    }
     std::string reason = mosquitto_strerror(code);
     // The library's sentences end in a full stop; the viewer's lines go on after the reason.
     if (reason.ends_with('.')) reason.pop_back();
-    std::lock_guard<std::mutex> lock(logMutex_);
-    if (code == MOSQ_ERR_TLS && !lastError_.empty()) reason += " (" + lastError_ + ")";
     return reason;
 }
 
@@ -131,6 +134,9 @@ void MqttClient::onPublish(mosquitto*, void* self, int messageId) {
 void MqttClient::onLog(mosquitto*, void* self, int level, const char* text) {
     if ((level & MOSQ_LOG_ERR) == 0) return;
     auto* client = static_cast<MqttClient*>(self);
-    std::lock_guard<std::mutex> lock(client->logMutex_);
-    client->lastError_ = text;
+    {
+        std::lock_guard<std::mutex> lock(client->logMutex_);
+        client->lastError_ = text;
+    }
+    client->callbacks_.failed(text);
 }

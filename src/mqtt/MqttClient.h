@@ -33,6 +33,9 @@ public:
         std::function<void(const std::string& reason)> refused;       // the broker said no
         std::function<void(const std::string& reason)> disconnected;  // lost, or never reached
         std::function<void(int messageId)> published;  // written (QoS 0) or acknowledged (QoS 1)
+        // The library logged an error. A failed TLS handshake is told only so: the network
+        // thread then ends without a word through the other callbacks.
+        std::function<void(const std::string& text)> failed;
     };
 
     MqttClient(const Setup& setup, Callbacks callbacks);

@@ -16,7 +16,8 @@ Publisher::Publisher(const PublisherSettings& settings)
               {[this] { heard(News::connected, {}); },
                [this](const std::string& reason) { heard(News::refused, reason); },
                [this](const std::string& reason) { heard(News::disconnected, reason); },
-               [this](int messageId) { confirmed(messageId); }}) {
+               [this](int messageId) { confirmed(messageId); },
+               [this](const std::string& text) { failed(text); }}) {
     if (settings.framesPerSecond > 0)
         frameInterval_ = std::chrono::nanoseconds(std::chrono::seconds(1)) / settings.framesPerSecond;
 }
@@ -34,27 +35,29 @@ std::string Publisher::start(LinkState state) {
         linkState_ = state;
         outbox_.putState(stateMessage(linkStateName(state)));
     }
+    // The publishing thread starts once the first answer is in: a refusal at start-up ends the
+    // run with its own line, not the one of a loss.
     std::string problem = client_.connect();
     if (problem.empty()) {
-        thread_ = std::thread(&Publisher::run, this);
         std::unique_lock<std::mutex> lock(mutex_);
-        if (!wake_.wait_for(lock, startWait, [&] { return firstAnswer_.has_value(); })) {
-            inGap_ = true;
-            lock.unlock();
+        bool answered = wake_.wait_for(lock, startWait, [&] { return firstAnswer_.has_value(); });
+        problem = answered ? *firstAnswer_ : std::string();
+        if (!answered) inGap_ = true;
+        lock.unlock();
+        if (!answered) {
             std::cerr << "MQTT broker " << address_ << " has not answered in " << startWait.count()
                       << " s; the viewer goes on, and publishes once it answers" << std::endl;
-            return {};
         }
-        problem = *firstAnswer_;
     }
-    if (problem.empty()) return {};
+    if (problem.empty()) {
+        thread_ = std::thread(&Publisher::run, this);
+        return {};
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ended_ = true;
         stopping_ = true;
     }
-    wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
     client_.disconnect();
     return "Failed to connect to MQTT broker " + address_ + ": " + problem;
 }
@@ -183,6 +186,15 @@ void Publisher::heard(News news, const std::string& reason) {
     if (stopping_) return;
     if (!firstAnswer_) firstAnswer_ = news == News::connected ? std::string() : reason;
     news_.emplace_back(news, reason);
+    wake_.notify_all();
+}
+
+// Before the broker's first answer a logged error is the answer: a handshake that failed.
+// Later ones are the disconnection's news, or come with it.
+void Publisher::failed(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_ || firstAnswer_) return;
+    firstAnswer_ = text;
     wake_.notify_all();
 }
 

@@ -72,6 +72,7 @@ private:
     void handedOver(bool taken, int messageId, int qos);
     void confirmed(int messageId);
     void heard(News news, const std::string& reason);
+    void failed(const std::string& text);
     void lose(long count);
     bool canSend() const;
     MqttMessage stateMessage(const char* state) const;
