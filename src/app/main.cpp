@@ -7,13 +7,14 @@
 #include "app/publishing.h"
 #include "app/receiverLoop.h"
 #include "app/recording.h"
-#include "app/snapshot.h"
 #include "app/windowStartUp.h"
 #include "display/Displayer.h"
 #include "display/window/WindowFeatures.h"
 #include "frames/testFrames.h"
+#include "link/FrameFeed.h"
 #include "link/Receiver.h"
-#include "link/StopSignal.h"
+#include "os/StopSignal.h"
+#include "records/snapshot.h"
 
 int main(int argc, char** argv) {
     CommandLine commandLine = parseCommandLine(argc, argv);
@@ -35,11 +36,13 @@ int main(int argc, char** argv) {
     Displayer displayer;
     // The one Receiver lives for the whole run and is never destroyed.
     static Receiver* receiver = new Receiver(&displayer);
-    recording->handTo(*receiver);
+    // Where every frame goes after its publication, for the readers beside the receiver.
+    FrameFeed feed;
+    recording->handTo(*receiver, Publishing::needsFeed(*settings) ? &feed : nullptr);
     receiver->setStopSignal(&stop);
     // Before the head is opened: a broker that cannot be used ends the run here.
     Publishing publishing;
-    std::string publishingProblem = publishing.start(*settings, *receiver);
+    std::string publishingProblem = publishing.start(*settings, *receiver, feed);
     if (!publishingProblem.empty()) {
         std::cerr << publishingProblem << std::endl;
         return 1;

@@ -6,8 +6,9 @@
 #include <cstring>
 #include <iostream>
 
+#include "link/FrameFeed.h"
 #include "link/Receiver.h"
-#include "link/UniqueFd.h"
+#include "os/UniqueFd.h"
 
 #if VIEWER_MQTT
 #include "mqtt/Publisher.h"
@@ -47,7 +48,7 @@ std::string publisherSettings(const Settings& settings, PublisherSettings& publi
     return {};
 }
 
-std::string startPublisher(const Settings& settings, Receiver& receiver,
+std::string startPublisher(const Settings& settings, Receiver& receiver, FrameFeed& feed,
                            std::shared_ptr<Publisher>& started) {
     PublisherSettings chosen;
     std::string problem = publisherSettings(settings, chosen);
@@ -56,9 +57,7 @@ std::string startPublisher(const Settings& settings, Receiver& receiver,
     problem = publisher->start(receiver.linkStateForOverlay()->load());
     if (!problem.empty()) return problem;
     receiver.setLinkStateWatch([publisher](LinkState state) { publisher->linkStateChanged(state); });
-    receiver.setFrameWatch([publisher](const FrameRecord& record, const std::vector<unsigned char>& frame) {
-        publisher->frameReceived(record, frame);
-    });
+    feed.addEveryFrameReader([publisher](const FedFrame& frame) { publisher->frameReceived(frame); });
     started = std::move(publisher);
     return {};
 }
@@ -75,7 +74,7 @@ void Publishing::end(bool summary) {
 }
 #else
 namespace {
-std::string startPublisher(const Settings& settings, Receiver&, std::shared_ptr<Publisher>&) {
+std::string startPublisher(const Settings& settings, Receiver&, FrameFeed&, std::shared_ptr<Publisher>&) {
     return "Failed to publish to " + settings.mqttUrl + ": this viewer was built without libmosquitto";
 }
 }  // namespace
@@ -83,8 +82,8 @@ std::string startPublisher(const Settings& settings, Receiver&, std::shared_ptr<
 void Publishing::end(bool) {}
 #endif
 
-std::string Publishing::start(const Settings& settings, Receiver& receiver) {
-    if (!settings.mqttUrl.empty()) return startPublisher(settings, receiver, publisher_);
+std::string Publishing::start(const Settings& settings, Receiver& receiver, FrameFeed& feed) {
+    if (!settings.mqttUrl.empty()) return startPublisher(settings, receiver, feed, publisher_);
     std::string companion = companionWithoutUrl(settings);
     return companion.empty() ? std::string() : companion + " needs --mqtt URL";
 }

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "link/Receiver.h"
-#include "link/imageFolder.h"
+#include "records/imageFolder.h"
 
 std::optional<Recording> startRecording(const Settings& settings) {
     Recording recording;
@@ -17,7 +17,7 @@ std::optional<Recording> startRecording(const Settings& settings) {
         }
         recording.firstImage = nextImageNumber(folderFd(recording.imageFolder));
     }
-    if (!settings.csvPath.empty() || settings.summary || !settings.mqttUrl.empty()) {
+    if (!settings.csvPath.empty() || settings.summary) {
         recording.frameLog.emplace();
     }
     if (!settings.csvPath.empty()) {
@@ -30,10 +30,14 @@ std::optional<Recording> startRecording(const Settings& settings) {
     return recording;
 }
 
-void Recording::handTo(Receiver& receiver) {
+void Recording::handTo(Receiver& receiver, FrameFeed* feed) {
     receiver.setImageFolder(std::move(imageFolder));
     receiver.imageCount = firstImage;
+    if (feed != nullptr && !frameLog) {
+        frameLog.emplace();
+    }
     receiver.setFrameLog(frameLog ? &*frameLog : nullptr);
+    receiver.setFrameFeed(feed);
 }
 
 void endRecording(const Settings& settings, const Recording& recording, Receiver& receiver) {

@@ -3,9 +3,10 @@
 #include <optional>
 
 #include "app/commandLine.h"
-#include "link/FrameLog.h"
-#include "link/UniqueFd.h"
+#include "os/UniqueFd.h"
+#include "records/FrameLog.h"
 
+class FrameFeed;
 class Receiver;
 
 // What saving (-s, --output-dir) and recording (--csv, --summary) need, made ready before the
@@ -13,11 +14,12 @@ class Receiver;
 struct Recording {
     UniqueFd imageFolder;              // empty: the working directory
     int firstImage = 0;                // past the numbers of the frames already saved in the folder
-    std::optional<FrameLog> frameLog;  // only with --csv, --summary or --mqtt
+    std::optional<FrameLog> frameLog;  // only with --csv or --summary
 
-    // Gives the receiver the folder, the first number and the log. The log stays here: it must
-    // outlive the receiving thread.
-    void handTo(Receiver& receiver);
+    // Gives the receiver the folder, the first number and the log, and the feed when one is
+    // given (then always with a log, which makes each frame's record). The log stays here: it
+    // must outlive the receiving thread, as the feed must.
+    void handTo(Receiver& receiver, FrameFeed* feed = nullptr);
 };
 
 // Opens the output folder (with -s) and the CSV file (with --csv). On a failure writes its

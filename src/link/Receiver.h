@@ -13,14 +13,14 @@
 
 #include "link/FrameAssembler.h"
 #include "link/Packet.h"
-#include "link/SaveFailures.h"
-#include "link/StopSignal.h"
-#include "link/UniqueFd.h"
-#include "link/frameRecord.h"
 #include "link/linkState.h"
 #include "link/trailer.h"
+#include "os/StopSignal.h"
+#include "os/UniqueFd.h"
+#include "records/SaveFailures.h"
 
 class Displayer;
+class FrameFeed;
 class FrameLog;
 
 // The pause between two attempts to open the device.
@@ -69,6 +69,7 @@ public:
     // after. See the fields below for what each does.
     void setStopSignal(const StopSignal* stop) { stopSignal = stop; }
     void setFrameLog(FrameLog* log) { frameLog = log; }
+    void setFrameFeed(FrameFeed* feed) { frameFeed = feed; }
     void setImageFolder(UniqueFd folder) { imageFolder = std::move(folder); }
     void setSimulatedStream(bool simulated) { simulatedStream = simulated; }
     void setTrailerQuietMs(int milliseconds) { trailerQuietMs = milliseconds; }
@@ -76,10 +77,6 @@ public:
     // Called on the receiving thread with every new state of the link, for the broker; it must
     // not wait for anything.
     void setLinkStateWatch(std::function<void(LinkState)> watch) { linkStateWatch = std::move(watch); }
-    // Called on the receiving thread with every frame received and its record, after the frame
-    // log has it; it must not wait for anything. Needs a frame log.
-    using FrameWatch = std::function<void(const FrameRecord&, const std::vector<unsigned char>&)>;
-    void setFrameWatch(FrameWatch watch) { frameWatch = std::move(watch); }
 
     // What the link is doing, for the window's overlay on the main thread.
     const std::atomic<LinkState>* linkStateForOverlay() const { return &linkState; }
@@ -135,9 +132,6 @@ private:
     std::atomic<LinkState> linkState{LinkState::waitingForDevice};
     // Told each change of linkState; set before the device is opened. Receiving thread only.
     std::function<void(LinkState)> linkStateWatch;
-    // Told each frame received with its record; set before frames are received. Receiving
-    // thread only.
-    FrameWatch frameWatch;
     void setLinkState(LinkState state);
     // True when this frame's own trailer gave the distance; false when the previous value was
     // held (no record accepted before the window ended, the head went away right after the end
@@ -172,6 +166,10 @@ private:
     // Records every frame received (the CSV file, the summary), when main gives one before the
     // device is opened; not owned. Receiving thread only.
     FrameLog* frameLog = nullptr;
+    // Where each published frame goes next, with its record, for the readers beside the
+    // receiver; only together with a frameLog, which makes the record. Not owned; set before
+    // the device is opened. Receiving thread only; the feed itself is safe for its readers.
+    FrameFeed* frameFeed = nullptr;
     // The path given to openStream, kept so that a head that goes away can be opened again.
     std::string devicePath;
     // Ends every wait of the receiver once requested, so that the program can stop while the

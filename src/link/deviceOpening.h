@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "link/UniqueFd.h"
+#include "os/UniqueFd.h"
 
 // One attempt to open the head's serial device for this program alone.
 struct OpenAttempt {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "mqtt/authFile.h"
 #include "mqtt/brokerUrl.h"
@@ -12,9 +14,11 @@ struct mosquitto;
 // One message for the broker.
 struct MqttMessage {
     std::string topic;
-    std::string payload;  // text, or a frame's JPEG bytes
+    std::string payload;  // text
     int qos = 0;
     bool retain = false;
+    // A frame's JPEG bytes, shared with the other readers of the frame, in place of the text.
+    std::shared_ptr<const std::vector<unsigned char>> bytes = nullptr;
 };
 
 // The broker's client library, set up for one broker: its own network thread connects,

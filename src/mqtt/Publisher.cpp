@@ -69,15 +69,15 @@ void Publisher::linkStateChanged(LinkState state) {
     wake_.notify_one();
 }
 
-void Publisher::frameReceived(const FrameRecord& record, const std::vector<unsigned char>& jpeg) {
-    offer({settings_.url.prefix + "/distance", recordJson(record), settings_.qos, false});
+void Publisher::frameReceived(const FedFrame& frame) {
+    offer({settings_.url.prefix + "/distance", recordJson(frame.record), settings_.qos, false});
     if (frameInterval_.count() == 0) return;
     auto now = std::chrono::steady_clock::now();
     if (now < nextFrame_) return;
     nextFrame_ = now + frameInterval_;
     // Frames are too big to keep for a broker that is away: they go with QoS 0 whatever the
     // distances use.
-    offer({settings_.url.prefix + "/frame", std::string(jpeg.begin(), jpeg.end()), 0, false});
+    offer({settings_.url.prefix + "/frame", {}, 0, false, frame.jpeg});
 }
 
 // On the receiving thread: the message is only put into the outbox.

@@ -11,7 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "link/frameRecord.h"
+#include "link/FrameFeed.h"
 #include "link/linkState.h"
 #include "mqtt/MqttClient.h"
 #include "mqtt/Outbox.h"
@@ -56,7 +56,7 @@ public:
 
     // From the receiving thread; neither waits for the broker.
     void linkStateChanged(LinkState state);
-    void frameReceived(const FrameRecord& record, const std::vector<unsigned char>& jpeg);
+    void frameReceived(const FedFrame& frame);
 
     // Tells the broker "offline", disconnects and stops the threads; a loss still going on is
     // told with its count. After the receiving thread has ended.

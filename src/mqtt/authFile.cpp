@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "link/UniqueFd.h"
+#include "os/UniqueFd.h"
 
 namespace {
 AuthFileRead refused(const std::string& path, const std::string& why) {

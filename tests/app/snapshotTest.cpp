@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "TempDir.h"
-#include "app/snapshot.h"
 #include "expected.h"
+#include "records/snapshot.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "link/UniqueFd.h"
+#include "os/UniqueFd.h"
 
 // A program run as a subprocess with its standard output and error captured, as a user at a
 // terminal would see them.

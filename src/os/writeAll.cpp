@@ -1,4 +1,4 @@
-#include "link/writeAll.h"
+#include "os/writeAll.h"
 
 #include <unistd.h>
 

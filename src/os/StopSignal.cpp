@@ -1,4 +1,4 @@
-#include "link/StopSignal.h"
+#include "os/StopSignal.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "link/pause.h"
+#include "os/pause.h"
 
 namespace {
 [[noreturn]] void fail(const char* operation) {

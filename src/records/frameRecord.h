@@ -21,9 +21,9 @@ std::string csvHeader();
 // file names are made of digits, '-', '_' and "mm.jpg".
 std::string csvRow(const FrameRecord& record);
 
-// The same fields as one JSON object, without a newline, named as the CSV's columns; seconds
-// is a number, distance_fresh 1 or 0 as in the CSV, file a string. The file name needs no
-// escapes, as in the CSV.
+// The same fields as one JSON object on one line, without a newline, named as the CSV's
+// columns: time and file as strings, seconds, frame and distance_mm as numbers, distance_fresh
+// as true or false.
 std::string recordJson(const FrameRecord& record);
 
 // The counts and distance range over a run, for the summary at its end.

@@ -1,4 +1,4 @@
-#include "link/imageName.h"
+#include "records/imageName.h"
 
 #include <charconv>
 

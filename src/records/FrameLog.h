@@ -5,8 +5,8 @@
 #include <chrono>
 #include <string>
 
-#include "link/UniqueFd.h"
-#include "link/frameRecord.h"
+#include "os/UniqueFd.h"
+#include "records/frameRecord.h"
 
 // What the viewer records of the frames it receives: with a CSV file, one row per frame, written
 // through at once so that the file is whole while the viewer runs and after any end; and the
@@ -21,7 +21,7 @@ public:
     std::string openCsv(const std::string& path);
 
     // A whole frame was received, with its distance and the name it was saved under (empty when
-    // not saved). Gives the frame's record.
+    // not saved). Gives the frame's record, the row written.
     FrameRecord frameReceived(int distance, bool distanceFresh, const std::string& savedFile);
 
     // A frame was given up before it was whole.

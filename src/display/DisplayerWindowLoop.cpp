@@ -4,7 +4,7 @@
 #include "display/Displayer.h"
 #include "display/latencyProbe.h"
 #include "display/window/WindowFeatures.h"
-#include "link/StopSignal.h"
+#include "os/StopSignal.h"
 
 namespace {
 // A stop may also come from a signal or another thread, without an event; the wait looks at the

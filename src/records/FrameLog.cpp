@@ -1,4 +1,4 @@
-#include "link/FrameLog.h"
+#include "records/FrameLog.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "link/writeAll.h"
+#include "os/writeAll.h"
 
 FrameLog::FrameLog() : start_(std::chrono::steady_clock::now()) {}
 

@@ -1,4 +1,4 @@
-#include "link/frameRecord.h"
+#include "records/frameRecord.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,13 +7,13 @@
 std::string csvHeader() { return "time,seconds,frame,distance_mm,distance_fresh,file\n"; }
 
 namespace {
-// The fields that the CSV row and the JSON record share, each as the CSV writes it.
-struct RecordFields {
+// The time and seconds columns, as the CSV and the JSON both write them.
+struct RecordTimes {
     char time[64];     // ISO 8601 UTC with milliseconds
-    char seconds[32];  // since start, with milliseconds
+    char seconds[32];  // since the start, with milliseconds
 };
 
-RecordFields fieldsOf(const FrameRecord& record) {
+RecordTimes formatTimes(const FrameRecord& record) {
     using namespace std::chrono;
     auto sinceEpoch = duration_cast<milliseconds>(record.time.time_since_epoch()).count();
     // Whole seconds rounded down, so that a time before 1970 still gets milliseconds 0 to 999.
@@ -22,30 +22,50 @@ RecordFields fieldsOf(const FrameRecord& record) {
     std::tm utc{};
     ::gmtime_r(&seconds, &utc);
     long long elapsed = duration_cast<milliseconds>(record.sinceStart).count();
-    RecordFields fields{};
-    std::snprintf(fields.time, sizeof fields.time, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+    RecordTimes times{};
+    std::snprintf(times.time, sizeof times.time, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
                   utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, millis);
-    std::snprintf(fields.seconds, sizeof fields.seconds, "%lld.%03lld", elapsed / 1000, elapsed % 1000);
-    return fields;
+    std::snprintf(times.seconds, sizeof times.seconds, "%lld.%03lld", elapsed / 1000, elapsed % 1000);
+    return times;
+}
+
+// A JSON string with its quotes. The names written today need no escapes; a control
+// character or a quote is escaped all the same, so that the text stays JSON whatever the name.
+std::string jsonString(const std::string& text) {
+    std::string quoted = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            quoted += escape;
+        } else {
+            quoted += static_cast<char>(c);
+        }
+    }
+    return quoted + "\"";
 }
 }  // namespace
 
 std::string csvRow(const FrameRecord& record) {
-    RecordFields fields = fieldsOf(record);
-    char row[160];
-    std::snprintf(row, sizeof row, "%s,%s,%ld,%d,%d,", fields.time, fields.seconds, record.frame,
+    RecordTimes times = formatTimes(record);
+    char fields[160];
+    std::snprintf(fields, sizeof fields, "%s,%s,%ld,%d,%d,", times.time, times.seconds, record.frame,
                   record.distance, record.distanceFresh ? 1 : 0);
-    return row + record.file + "\n";
+    return fields + record.file + "\n";
 }
 
 std::string recordJson(const FrameRecord& record) {
-    RecordFields fields = fieldsOf(record);
-    char json[224];
-    std::snprintf(json, sizeof json,
-                  "{\"time\":\"%s\",\"seconds\":%s,\"frame\":%ld,\"distance_mm\":%d,\"distance_fresh\":%d,"
-                  "\"file\":\"",
-                  fields.time, fields.seconds, record.frame, record.distance, record.distanceFresh ? 1 : 0);
-    return json + record.file + "\"}";
+    RecordTimes times = formatTimes(record);
+    char fields[224];
+    std::snprintf(fields, sizeof fields,
+                  "{\"time\":\"%s\",\"seconds\":%s,\"frame\":%ld,\"distance_mm\":%d,\"distance_fresh\":%s,"
+                  "\"file\":",
+                  times.time, times.seconds, record.frame, record.distance,
+                  record.distanceFresh ? "true" : "false");
+    return fields + jsonString(record.file) + "}";
 }
 
 void FrameTally::add(const FrameRecord& record) {

@@ -1,4 +1,4 @@
-#include "app/snapshot.h"
+#include "records/snapshot.h"
 
 #include <fcntl.h>
 
@@ -7,9 +7,9 @@
 #include <cstring>
 #include <iostream>
 
-#include "link/UniqueFd.h"
-#include "link/imageFolder.h"
-#include "link/writeAll.h"
+#include "os/UniqueFd.h"
+#include "os/writeAll.h"
+#include "records/imageFolder.h"
 
 namespace {
 // More snapshots than this within one millisecond are not a user pressing a key.

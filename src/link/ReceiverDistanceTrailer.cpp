@@ -1,8 +1,8 @@
 #include <iostream>
 
 #include "link/Receiver.h"
-#include "link/StopSignal.h"
 #include "link/trailer.h"
+#include "os/StopSignal.h"
 
 // Fills the window, first from the bytes behind the end marker, then from reads of no more than
 // the window still misses, until it is full, the next frame begins, or the line goes quiet. The

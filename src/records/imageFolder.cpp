@@ -1,4 +1,4 @@
-#include "link/imageFolder.h"
+#include "records/imageFolder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "link/imageName.h"
+#include "records/imageName.h"
 
 std::string openImageFolder(const std::string& path, UniqueFd& folder) {
     std::error_code error;

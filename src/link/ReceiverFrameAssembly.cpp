@@ -1,9 +1,11 @@
 #include <iostream>
+#include <utility>
 
+#include "frames/markers.h"
 #include "link/FrameAssembler.h"
-#include "link/FrameLog.h"
+#include "link/FrameFeed.h"
 #include "link/Receiver.h"
-#include "link/markers.h"
+#include "records/FrameLog.h"
 
 int Receiver::findStart(Packet* packet) {
     return findPair(packet->data(), packet->size(), markerLead, startMarkerSecond, markerPending).index;
@@ -85,7 +87,8 @@ int Receiver::fillBuffer(bool saveImages) {
     publishFrame(frame);
     if (frameLog != nullptr) {
         FrameRecord record = frameLog->frameReceived(distance, distanceFresh, savedFile);
-        if (frameWatch) frameWatch(record, frame);
+        // The assembled bytes are released here anyway: the feed takes them instead of a copy.
+        if (frameFeed != nullptr) frameFeed->feed(record, frameLog->tally(), std::move(frame));
     }
     return 1;
 }

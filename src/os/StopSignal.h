@@ -3,7 +3,7 @@
 #include <atomic>
 #include <functional>
 
-#include "link/UniqueFd.h"
+#include "os/UniqueFd.h"
 
 // The one stop of a program: a request that wakes every wait polling it (the device reads, the
 // trailer read, the pause between open attempts, start-up, the window loop, the simulated head's

@@ -6,10 +6,10 @@
 #include <iostream>
 
 #include "link/Receiver.h"
-#include "link/UniqueFd.h"
-#include "link/imageFolder.h"
-#include "link/imageName.h"
-#include "link/writeAll.h"
+#include "os/UniqueFd.h"
+#include "os/writeAll.h"
+#include "records/imageFolder.h"
+#include "records/imageName.h"
 
 namespace {
 // Taken names skipped for one frame at most; the next frame goes on from there. Only names

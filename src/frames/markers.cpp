@@ -1,4 +1,4 @@
-#include "link/markers.h"
+#include "frames/markers.h"
 
 PairMatch findPair(const unsigned char* bytes, std::size_t length, unsigned char first, unsigned char second,
                    int& pending) {

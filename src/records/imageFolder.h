@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "link/UniqueFd.h"
+#include "os/UniqueFd.h"
 
 // The descriptor that names a saving folder in the *at calls: AT_FDCWD for none, the working
 // directory.

@@ -4,9 +4,9 @@
 #include <iomanip>
 #include <iostream>
 
+#include "frames/markers.h"
 #include "frames/testFrames.h"
 #include "link/Receiver.h"
-#include "link/markers.h"
 
 void Receiver::printHex(unsigned char byte) {
     // Base and fill stay set, as the raw dump leaves them.

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "link/UniqueFd.h"
+#include "os/UniqueFd.h"
 
 // Writes all `size` bytes to `fd`, going on after short and interrupted writes. False on a
 // failure, with errno telling why.

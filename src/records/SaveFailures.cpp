@@ -1,4 +1,4 @@
-#include "link/SaveFailures.h"
+#include "records/SaveFailures.h"
 
 #include <iostream>
 
