@@ -84,9 +84,11 @@ std::string MqttClient::connect() {
 
 bool MqttClient::publish(const MqttMessage& message, int& messageId) {
     SigpipeBlocked here;
-    return mosquitto_publish(handle_, &messageId, message.topic.c_str(),
-                             static_cast<int>(message.payload.size()), message.payload.data(), message.qos,
-                             message.retain) == MOSQ_ERR_SUCCESS;
+    const void* payload =
+        message.bytes ? static_cast<const void*>(message.bytes->data()) : message.payload.data();
+    std::size_t size = message.bytes ? message.bytes->size() : message.payload.size();
+    return mosquitto_publish(handle_, &messageId, message.topic.c_str(), static_cast<int>(size), payload,
+                             message.qos, message.retain) == MOSQ_ERR_SUCCESS;
 }
 
 void MqttClient::disconnect() {

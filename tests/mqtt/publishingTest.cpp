@@ -72,6 +72,7 @@ std::string rowOf(const std::string& json) {
         std::size_t end = json[at] == '"' ? json.find('"', at + 1) + 1 : json.find_first_of(",}", at);
         std::string value = json.substr(at, end - at);
         if (value.starts_with('"')) value = value.substr(1, value.size() - 2);
+        if (value == "true" || value == "false") value = value == "true" ? "1" : "0";
         row += (row.empty() ? "" : ",") + value;
     }
     return row;
