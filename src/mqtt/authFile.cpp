@@ -51,7 +51,8 @@ AuthFileRead readAuthFile(const std::string& path) {
         if (count < 0) return refused(path, std::strerror(errno));
         if (count == 0) break;
         text.append(buffer, static_cast<std::size_t>(count));
-        if (text.size() > 64 * 1024) return refused(path, "longer than a user name and a password");
+        if (text.size() > std::size_t{64} * 1024)
+            return refused(path, "longer than a user name and a password");
     }
     BrokerCredentials credentials;
     credentials.user = takeLine(text);
