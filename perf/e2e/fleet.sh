@@ -6,7 +6,8 @@
 # over the whole run, the frames the viewers received against the messages the subscriber got
 # and the viewers' own count of what was not delivered. One line in $OUT/fleet_qosQOS.txt.
 #   fleet.sh BUILD OUT [PAIRS] [MEASURE] [QOS]
-# BUILD holds main and headsim.
+# BUILD holds main and headsim. QOS none runs the same fleet without --mqtt, for the viewers'
+# CPU without publishing.
 set -euo pipefail
 BUILD=$1 OUT=$2 PAIRS=${3:-20} MEASURE=${4:-20} QOS=${5:-0}
 dir=$OUT/fleet_qos$QOS
@@ -37,7 +38,7 @@ pids+=("$broker")
 for _ in $(seq 100); do grep -q ' running' "$dir/broker.err" && break; sleep 0.05; done
 
 # stdbuf: the subscriber's lines reach the file as they come, so they can be counted meanwhile.
-stdbuf -oL mosquitto_sub -p "$port" -t 'fleet/#' -v -q "$QOS" >"$dir/subscriber.out" 2>"$dir/subscriber.err" &
+stdbuf -oL mosquitto_sub -p "$port" -t 'fleet/#' -v -q "${QOS/none/0}" >"$dir/subscriber.out" 2>"$dir/subscriber.err" &
 subscriber=$!
 pids+=("$subscriber")
 
@@ -51,8 +52,10 @@ for i in $(seq "$PAIRS"); do
     [[ -n "$pty" ]] && break
     sleep 0.05
   done
-  env -u DISPLAY -u WAYLAND_DISPLAY "$BUILD/main" -p "$pty" --mqtt "mqtt://127.0.0.1:$port/fleet/head$i" \
-    --mqtt-qos "$QOS" --summary >"$dir/viewer$i.out" 2>"$dir/viewer$i.err" &
+  publish=(--mqtt "mqtt://127.0.0.1:$port/fleet/head$i" --mqtt-qos "$QOS")
+  [[ $QOS == none ]] && publish=()
+  env -u DISPLAY -u WAYLAND_DISPLAY "$BUILD/main" -p "$pty" "${publish[@]}" --summary \
+    >"$dir/viewer$i.out" 2>"$dir/viewer$i.err" &
   viewers+=($!)
   pids+=($!)
 done
