@@ -9,6 +9,7 @@
 #include "app/recording.h"
 #include "app/windowStartUp.h"
 #include "display/Displayer.h"
+#include "display/displayLoss.h"
 #include "display/window/WindowFeatures.h"
 #include "frames/testFrames.h"
 #include "link/FrameFeed.h"
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
     }
 
     // Snapshots go where -s saves: the output folder, else the working directory.
-    SnapshotWriter snapshots(settings->outputDir);
+    SnapshotWriter snapshots(recording->outputFolder);
     WindowFeatures features(
         {settings->osd, settings->keepAspect, settings->fullscreen, settings->resizable},
         [&](std::vector<unsigned char> bytes, int distance) { snapshots.save(std::move(bytes), distance); },
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     bool window = openWindow(displayer);
     if (window) {
         features.start(displayer);
+        stopOnDisplayLoss(displayer.window, stop);
     }
 
     // Start-up on the main thread alone. A stop (Ctrl-C, SIGTERM, or the window closed) may come
@@ -97,8 +99,8 @@ int main(int argc, char** argv) {
     }
 
     // Wake the worker from its wait and wait for it: after this nothing uses the device, the
-    // display or the receiver any more. Its reads all follow a wait on the stop, so it is never
-    // left inside one.
+    // display or the receiver any more. Its reads never block (the line is non-blocking, and
+    // each wait for bytes polls the stop too), so the join cannot hang on a silent head.
     stop.request();
     if (worker.joinable()) {
         worker.join();
@@ -106,5 +108,5 @@ int main(int argc, char** argv) {
     endRecording(*settings, *recording, *receiver);
     publishing.end(settings->summary);
     receiver->closeStream();
-    return 0;
+    return displayLost() ? 1 : 0;
 }

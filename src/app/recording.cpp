@@ -6,16 +6,13 @@
 #include "records/imageFolder.h"
 
 std::optional<Recording> startRecording(const Settings& settings) {
-    Recording recording;
+    Recording recording{OutputFolder(settings.outputDir), 0, std::nullopt};
     if (settings.saveImages) {
-        if (!settings.outputDir.empty()) {
-            std::string problem = openImageFolder(settings.outputDir, recording.imageFolder);
-            if (!problem.empty()) {
-                std::cerr << problem << std::endl;
-                return std::nullopt;
-            }
+        if (std::string problem = recording.outputFolder.open(); !problem.empty()) {
+            std::cerr << problem << std::endl;
+            return std::nullopt;
         }
-        recording.firstImage = nextImageNumber(folderFd(recording.imageFolder));
+        recording.firstImage = nextImageNumber(recording.outputFolder.descriptor().fd);
     }
     if (!settings.csvPath.empty() || settings.summary) {
         recording.frameLog.emplace();
@@ -31,7 +28,7 @@ std::optional<Recording> startRecording(const Settings& settings) {
 }
 
 void Recording::handTo(Receiver& receiver, FrameFeed* feed) {
-    receiver.setImageFolder(std::move(imageFolder));
+    receiver.setImageFolder(outputFolder.duplicate());
     receiver.imageCount = firstImage;
     if (feed != nullptr && !frameLog) {
         frameLog.emplace();

@@ -12,8 +12,9 @@ int Displayer::imageFromVector(std::vector<unsigned char>* frame, bool printRaw)
     if (printRaw) {
         rawDump(std::cout, *frame);
     }
-    // The stream reads the caller's bytes in place. An empty frame gives no stream, and the
-    // decoding step reports it like any other frame it cannot read.
+    // Over the caller's own bytes: a copy per frame would double the memory traffic for
+    // nothing. SDL gives no stream for an empty frame; createImageSurface then reports it the
+    // way it reports any frame that does not decode, so there is one message for both.
     frameStream = SDL_RWFromMem(frame->data(), static_cast<int>(frame->size()));
     return 0;
 }

@@ -1,15 +1,14 @@
-#include <unistd.h>
-
+// The receiver's saving of each frame (-s) under its number and distance.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <iostream>
 
 #include "link/Receiver.h"
-#include "os/UniqueFd.h"
-#include "os/writeAll.h"
 #include "records/imageFolder.h"
 #include "records/imageName.h"
+#include "records/newFile.h"
 
 namespace {
 // Taken names skipped for one frame at most; the next frame goes on from there. Only names
@@ -17,48 +16,32 @@ namespace {
 constexpr int maxTakenNames = 1000;
 }  // namespace
 
-// Creates the file of the next free number, never replacing anything: a name that is taken
-// moves the count on. Gives `name` the file's name; errno tells why when it fails.
-UniqueFd Receiver::createImageFile(std::string& name) {
-    for (int tries = 0; tries < maxTakenNames; ++tries) {
-        name = imageFileName(imageCount, distance);
-        UniqueFd file = createNewFile(folderFd(imageFolder), name);
-        if (file || errno != EEXIST) {
-            return file;
-        }
-        if (imageCount == INT_MAX) {
-            errno = EOVERFLOW;
-            return file;
-        }
-        ++imageCount;
-    }
-    errno = EEXIST;
-    return {};
-}
-
-// Saves the frame under its number and distance and gives the file's name; empty when it could
-// not be saved. Either way the frame goes on to the display, since only the file failed. A file
-// that was created but could not be written whole is removed.
+// A name that is taken moves the count on, so the frame gets the next free number. Either way
+// the frame goes on to the display, since only the file failed.
 std::string Receiver::saveFrame(const std::vector<unsigned char>& frame) {
-    std::string name;
-    UniqueFd file = createImageFile(name);
-    if (!file) {
-        int error = errno;
-        if (saveFailures.failed(SaveFailures::Step::create, error)) {
-            std::cerr << "Failed to create file " << std::dec << imageCount << ".jpg" << std::endl;
-            std::cerr << "Saving frames fails: " << std::strerror(error)
-                      << "; every frame is still shown, and each one is tried again" << std::endl;
-        }
+    // Numbers past INT_MAX are not tried: the names would turn negative.
+    const long long room = static_cast<long long>(INT_MAX) - imageCount + 1;
+    const int names = static_cast<int>(std::min<long long>(maxTakenNames, room));
+    const int first = imageCount;
+    const NewFile file = saveNewFile(
+        folderFd(imageFolder), [&](int taken) { return imageFileName(first + taken, distance); }, names,
+        frame.data(), frame.size());
+    imageCount += std::min(file.namesTaken, INT_MAX - first);
+    if (file.error == 0) {
+        ++imageCount;
+        saveFailures.saved();
+        return file.name;
+    }
+    const int error = file.error == EEXIST && names == room ? EOVERFLOW : file.error;
+    if (!saveFailures.failed(file.step, error)) {
         return {};
     }
-    if (int error = writeAndClose(file, frame.data(), frame.size()); error != 0) {
-        if (saveFailures.failed(SaveFailures::Step::write, error)) {
-            std::cerr << "Failed to write file " << name << ": " << std::strerror(error) << std::endl;
-        }
-        ::unlinkat(folderFd(imageFolder), name.c_str(), 0);
-        return {};
+    if (file.step == SaveStep::create) {
+        std::cerr << "Failed to create file " << std::dec << imageCount << ".jpg" << std::endl;
+        std::cerr << "Saving frames fails: " << std::strerror(error)
+                  << "; every frame is still shown, and each one is tried again" << std::endl;
+    } else {
+        std::cerr << "Failed to write file " << file.name << ": " << std::strerror(error) << std::endl;
     }
-    ++imageCount;
-    saveFailures.saved();
-    return name;
+    return {};
 }

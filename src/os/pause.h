@@ -1,5 +1,6 @@
 #pragma once
 
-// Sleeps for the whole interval: a signal that interrupts the sleep does not shorten it.
-// Any other failure of the sleep ends the pause early.
+// A pause that signals cannot cut short: the retry pauses would otherwise shrink to nothing on
+// a machine that delivers many signals, and the open attempts would spin. A failure other than
+// an interruption ends the pause early rather than leave the caller stuck.
 void pauseNanoseconds(long nanoseconds);

@@ -50,7 +50,21 @@ int nextImageNumber(int folder) {
     return next;
 }
 
-UniqueFd createNewFile(int folder, const std::string& name) {
-    return UniqueFd(::openat(folder, name.c_str(),
-                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+std::string OutputFolder::open() { return path_.empty() ? std::string() : openImageFolder(path_, fd_); }
+
+OutputFolder::Descriptor OutputFolder::descriptor() {
+    if (path_.empty()) {
+        return {AT_FDCWD, 0};
+    }
+    if (!fd_) {
+        // Made as -s makes it; what keeps it from being made shows in the open that follows.
+        std::error_code ignored;
+        std::filesystem::create_directories(path_, ignored);
+        fd_.reset(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+    return fd_ ? Descriptor{fd_.get(), 0} : Descriptor{-1, errno};
+}
+
+UniqueFd OutputFolder::duplicate() const {
+    return UniqueFd(fd_ ? ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0) : -1);
 }

@@ -20,7 +20,35 @@ std::string openImageFolder(const std::string& path, UniqueFd& folder);
 // folder cannot be read.
 int nextImageNumber(int folder);
 
-// Creates `name` in the folder as a new file for writing. Never replaces anything: an existing
-// name fails with EEXIST, whatever it is (a file, a symlink followed nowhere, a FIFO that would
-// block the open). errno tells why on a failure.
-UniqueFd createNewFile(int folder, const std::string& name);
+// The folder that saved frames (-s) and snapshots go into (--output-dir, else the working
+// directory), known by a descriptor: every file of the run is created relative to the folder
+// that was opened and checked, whatever happens to its path later.
+class OutputFolder {
+public:
+    explicit OutputFolder(std::string path) : path_(std::move(path)) {}
+
+    // The path given; empty for the working directory.
+    const std::string& path() const { return path_; }
+
+    // Opens the folder now, creating it when missing; -s does, before the head is opened. One
+    // line naming what failed and why, or empty.
+    std::string open();
+
+    // The descriptor for the *at calls (AT_FDCWD for the working directory), or why there is
+    // none. The folder is opened (and created) here when open() was not called, as it is when
+    // only snapshots use it; a failure is tried again at the next call.
+    struct Descriptor {
+        int fd;
+        int error;  // 0, or the errno of the failed open
+    };
+    Descriptor descriptor();
+
+    // A descriptor of its own for another owner (the receiver); empty for the working directory.
+    UniqueFd duplicate() const;
+
+private:
+    std::string path_;
+    // Opened by open() on the main thread at start-up, before duplicate() hands the receiver its
+    // own; after that only the snapshot thread uses it, through descriptor(). No lock.
+    UniqueFd fd_;
+};

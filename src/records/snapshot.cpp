@@ -1,15 +1,13 @@
 #include "records/snapshot.h"
 
-#include <fcntl.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
-#include "os/UniqueFd.h"
-#include "os/writeAll.h"
 #include "records/imageFolder.h"
+#include "records/newFile.h"
 
 namespace {
 // More snapshots than this within one millisecond are not a user pressing a key.
@@ -29,7 +27,7 @@ std::string snapshotFileName(const std::tm& local, int milliseconds, int distanc
     return name;
 }
 
-SnapshotWriter::SnapshotWriter(std::filesystem::path folder) : folder(std::move(folder)) {}
+SnapshotWriter::SnapshotWriter(OutputFolder& folder) : folder(folder) {}
 
 SnapshotWriter::~SnapshotWriter() {
     {
@@ -72,48 +70,24 @@ void SnapshotWriter::run() {
     }
 }
 
-// The file is created as saved frames are (createNewFile): taking the name and creating the file
-// are one step, and a symlink planted under the name is refused, so nothing is written over.
-NewFile saveAsNewFile(const std::filesystem::path& folder, const std::function<std::string(int)>& nameFor,
-                      const std::vector<unsigned char>& bytes) {
-    NewFile result;
-    for (int attempt = 0; attempt < maxAttempts; ++attempt) {
-        result.path = folder / nameFor(attempt);
-        UniqueFd file = createNewFile(AT_FDCWD, result.path.string());
-        // A symlink under the name fails with ELOOP or EEXIST: both mean the name is taken.
-        if (!file && (errno == EEXIST || errno == ELOOP)) {
-            continue;
-        }
-        if (!file) {
-            result.error = std::strerror(errno);
-            return result;
-        }
-        if (int error = writeAndClose(file, bytes.data(), bytes.size()); error != 0) {
-            result.error = std::strerror(error);
-            ::unlink(result.path.c_str());
-        }
-        return result;
-    }
-    result.error = "every name for it is taken";
-    return result;
-}
-
 void SnapshotWriter::write(const Request& request) const {
     std::tm local{};
     localtime_r(&request.taken.tv_sec, &local);
     const int milliseconds = static_cast<int>(request.taken.tv_nsec / 1'000'000);
     const int distance = request.distance < 0 ? 0 : request.distance;
-    // Made as -s makes it, should the folder be missing; a failure shows in the file's error.
-    if (!folder.empty()) {
-        std::error_code ignored;
-        std::filesystem::create_directories(folder, ignored);
-    }
-    const NewFile file = saveAsNewFile(
-        folder, [&](int attempt) { return snapshotFileName(local, milliseconds, distance, attempt); },
-        request.bytes);
-    if (file.error.empty()) {
-        std::cout << "Snapshot saved as " << file.path.string() << std::endl;
+    const auto nameFor = [&](int attempt) {
+        return snapshotFileName(local, milliseconds, distance, attempt);
+    };
+    const OutputFolder::Descriptor into = folder.descriptor();
+    const NewFile file = into.error != 0 ? NewFile{nameFor(0), 0, SaveStep::create, into.error}
+                                         : saveNewFile(into.fd, nameFor, maxAttempts, request.bytes.data(),
+                                                       request.bytes.size());
+    const std::string path = (std::filesystem::path(folder.path()) / file.name).string();
+    if (file.error == 0) {
+        std::cout << "Snapshot saved as " << path << std::endl;
     } else {
-        std::cerr << "Failed to save snapshot " << file.path.string() << ": " << file.error << std::endl;
+        const bool taken = file.error == EEXIST && file.namesTaken == maxAttempts;
+        std::cerr << "Failed to save snapshot " << path << ": "
+                  << (taken ? "every name for it is taken" : std::strerror(file.error)) << std::endl;
     }
 }

@@ -3,8 +3,6 @@
 #include <condition_variable>
 #include <ctime>
 #include <deque>
-#include <filesystem>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,23 +13,16 @@
 // attempt n > 0, used when that name is taken, inserts "-n" after the time.
 std::string snapshotFileName(const std::tm& local, int milliseconds, int distance, int attempt);
 
-// Writes `bytes` into a new file in `folder` under the first of nameFor(0), nameFor(1), ...
-// that is not taken, never writing over a file or through a symlink. The path tried last, with
-// an empty error, or the reason it failed (a file that could not be written whole is removed).
-struct NewFile {
-    std::filesystem::path path;
-    std::string error;
-};
-NewFile saveAsNewFile(const std::filesystem::path& folder, const std::function<std::string(int)>& nameFor,
-                      const std::vector<unsigned char>& bytes);
-
 // Saves the frames the user asks for with S, on a thread of its own (started with the first) so that neither
 // the render loop nor the worker waits for the disk. Never replaces a file: a name that is taken gets the
 // next attempt's. Prints "Snapshot saved as PATH" on standard output, or one line naming the
 // failure on standard error.
+class OutputFolder;
+
 class SnapshotWriter {
 public:
-    explicit SnapshotWriter(std::filesystem::path folder);
+    // The folder must outlive the writer.
+    explicit SnapshotWriter(OutputFolder& folder);
     // Writes what is still queued, then ends the thread.
     ~SnapshotWriter();
     SnapshotWriter(const SnapshotWriter&) = delete;
@@ -49,7 +40,7 @@ private:
     void run();
     void write(const Request& request) const;
 
-    const std::filesystem::path folder;
+    OutputFolder& folder;
     // Requests not yet written, and the end of the thread. Written by save and the destructor,
     // read and emptied by the writing thread; all under mutex.
     std::mutex mutex;

@@ -16,6 +16,7 @@
 #include "bench/benchCommand.h"
 #include "cli/optionReader.h"
 #include "headsim/options.h"
+#include "optionNames.h"
 
 namespace {
 using Names = std::set<std::string>;
@@ -39,14 +40,7 @@ std::vector<Program> programs() {
     };
 }
 
-Names tableNames(const Program& program) {
-    Names names;
-    for (const CliOption& option : program.options) {
-        if (option.shortName != '\0') names.insert(std::string("-") + option.shortName);
-        if (option.longName != nullptr) names.insert(std::string("--") + option.longName);
-    }
-    return names;
-}
+Names tableNames(const Program& program) { return optionNames(program.options); }
 
 std::string fileText(const std::string& path) {
     std::ifstream in(path);
@@ -100,13 +94,18 @@ Names manNames(const std::string& page) {
     return names;
 }
 
+// The README section that begins at `heading`, up to the next one of its level.
+std::string readmeSection(const std::string& readme, const std::string& heading) {
+    std::size_t section = readme.find("\n" + heading + "\n");
+    if (section == std::string::npos) return {};
+    std::size_t end = readme.find("\n## ", section + 1);
+    return readme.substr(section, end == std::string::npos ? std::string::npos : end - section);
+}
+
 // The first cells of the "| Option |" table in the README section that begins at `heading`.
 Names readmeTableNames(const std::string& readme, const std::string& heading) {
     Names names;
-    std::size_t section = readme.find("\n" + heading + "\n");
-    if (section == std::string::npos) return names;
-    std::size_t end = readme.find("\n## ", section + 1);
-    std::string text = readme.substr(section, end == std::string::npos ? std::string::npos : end - section);
+    std::string text = readmeSection(readme, heading);
     bool inTable = false;
     static const std::regex cellName(R"(`(-[A-Za-z0-9]|--[a-z][a-z0-9-]*)[ `=])");
     for (const std::string& line : lines(text)) {
@@ -144,6 +143,30 @@ Names readmeCommandNames(const std::string& readme, const std::regex& command) {
         }
     }
     return names;
+}
+
+// The statuses of the help's "Exit status:" section.
+Names helpStatuses(const std::string& help) {
+    Names statuses;
+    std::size_t start = help.find("\nExit status:\n");
+    if (start == std::string::npos) return statuses;
+    std::size_t end = help.find("\n\n", start + 1);
+    static const std::regex entry(R"(^  ([0-9]+) )");
+    for (const std::string& line : lines(help.substr(start, end - start))) {
+        std::smatch match;
+        if (std::regex_search(line, match, entry)) statuses.insert(match[1]);
+    }
+    return statuses;
+}
+
+// Every "status N" the README's section of the program names.
+Names readmeStatuses(const std::string& section) {
+    Names statuses;
+    static const std::regex status(R"(status ([0-9]+))");
+    for (std::sregex_iterator it(section.begin(), section.end(), status), last; it != last; ++it) {
+        statuses.insert((*it)[1]);
+    }
+    return statuses;
 }
 
 std::string listed(const Names& names) {
@@ -189,6 +212,16 @@ TEST(DocsAgree, ReadmeCommandsUseOnlyOptionsOfTheTable) {
             if (!known.count(name)) unknown.insert(name);
         }
         EXPECT_EQ(listed(unknown), "");
+    }
+}
+
+TEST(DocsAgree, HelpAndReadmeGiveTheSameExitStatuses) {
+    std::string readme = fileText(README_FILE);
+    for (const Program& program : programs()) {
+        SCOPED_TRACE(program.name);
+        Names inHelp = helpStatuses(run({program.binary, "--help"}).out);
+        EXPECT_FALSE(inHelp.empty());
+        EXPECT_EQ(listed(readmeStatuses(readmeSection(readme, program.readmeHeading))), listed(inHelp));
     }
 }
 

@@ -33,6 +33,8 @@ public:
     int wait(std::chrono::milliseconds timeout);
 
     void signal(int number);
+    // The program's process, for looking at it in /proc.
+    pid_t pid() const { return pid_; }
 
     const std::string& out() const { return out_; }
     const std::string& err() const { return err_; }

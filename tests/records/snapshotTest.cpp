@@ -1,4 +1,5 @@
-// Snapshot names and files: the name from the time and distance, and a new file every time.
+// Snapshot names and files: the name from the time and distance, and a new file every time in
+// a folder made when the first one is saved.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 
 #include "TempDir.h"
 #include "expected.h"
+#include "records/imageFolder.h"
 #include "records/snapshot.h"
 
 namespace fs = std::filesystem;
@@ -24,33 +26,12 @@ TEST(SnapshotName, LocalDateTimeWithMillisecondsAndTheDistance) {
     EXPECT_EQ(snapshotFileName(local, 0, 65535, 3), "snapshot_2026-12-02_09-05-07.000-3_65535_mm.jpg");
 }
 
-TEST(SnapshotFile, NeverWritesOverAFileOrThroughASymlink) {
-    TempDir dir;
-    const std::vector<unsigned char> bytes{0xff, 0xd8, 1, 2, 3, 0xff, 0xd9};
-    const auto nameFor = [](int attempt) { return "shot" + std::to_string(attempt) + ".jpg"; };
-    std::ofstream(dir.path() / "shot0.jpg") << "older";
-    fs::create_symlink(dir.path() / "target", dir.path() / "shot1.jpg");
-
-    NewFile file = saveAsNewFile(dir.path(), nameFor, bytes);
-    EXPECT_EQ(file.error, "");
-    EXPECT_EQ(file.path, dir.path() / "shot2.jpg");
-    EXPECT_EQ(contentOf(file.path), bytes);
-    std::ifstream older(dir.path() / "shot0.jpg");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(older), {}), "older");
-    EXPECT_FALSE(fs::exists(dir.path() / "target")) << "nothing written through the symlink";
-
-    NewFile missing = saveAsNewFile(dir.path() / "none", nameFor, bytes);
-    EXPECT_EQ(missing.error, "No such file or directory");
-    NewFile full = saveAsNewFile(
-        dir.path(), [](int) { return std::string("shot0.jpg"); }, bytes);
-    EXPECT_EQ(full.error, "every name for it is taken");
-}
-
 TEST(SnapshotWriter, WritesEveryQueuedFrameBeforeItEnds) {
     TempDir dir;
     testing::internal::CaptureStdout();
     {
-        SnapshotWriter writer(dir.path() / "made");
+        OutputFolder folder((dir.path() / "made").string());
+        SnapshotWriter writer(folder);
         for (int i = 0; i < 3; ++i) writer.save({0xff, 0xd8, static_cast<unsigned char>(i), 0xff, 0xd9}, 120);
     }
     std::string out = testing::internal::GetCapturedStdout();
