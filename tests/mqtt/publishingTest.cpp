@@ -14,6 +14,7 @@
 
 #include "Broker.h"
 #include "Child.h"
+#include "HeadlessViewer.h"
 #include "Pty.h"
 #include "TempDir.h"
 #include "expected.h"
@@ -24,33 +25,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
-// The viewer without a display on a pty head, its options after -p.
-class HeadedViewer {
-public:
-    HeadedViewer(std::vector<std::string> options, const fs::path& cwd)
-        : child_(args(std::move(options)), cwd, withoutDisplay) {}
-
-    // Waits until the viewer has opened the head.
-    bool opened() { return child_.waitForOut("OPENED!\n", 20s); }
-    // The head sends a frame with its trailer; true once the viewer printed its distance line.
-    bool send(const Bytes& frame, int distance) {
-        head_.write(concat({frame, trailer(distance)}));
-        lines_ += " Distance: " + std::to_string(distance) + "  mm\n";
-        return child_.waitForOut(lines_, 10s);
-    }
-    Child& child() { return child_; }
-
-private:
-    std::vector<std::string> args(std::vector<std::string> options) {
-        options.insert(options.begin(), {MAIN_BINARY, "-p", head_.slavePath()});
-        return options;
-    }
-
-    Pty head_;
-    std::string lines_;
-    Child child_;
-};
-
 std::vector<std::string> csvRows(const fs::path& file) {
     std::ifstream in(file);
     std::vector<std::string> rows;
@@ -108,9 +82,8 @@ TEST(Publishing, EveryFrameInOrderAsTheCsvAndOfflineWhenKilled) {
         SCOPED_TRACE(std::string("QoS ") + qos);
         Broker broker;
         TempDir cwd;
-        HeadedViewer viewer(
+        HeadlessViewer viewer(
             {"-s", "--csv", "run.csv", "--mqtt", broker.url("line1/head3"), "--mqtt-qos", qos}, cwd.path());
-        ASSERT_TRUE(viewer.opened()) << viewer.child().err();
         auto subscriber = subscribe(broker, "line1/head3/#", {"-q", qos});
         ASSERT_TRUE(hasState(*subscriber, "line1/head3/state", "streaming")) << subscriber->out();
 
@@ -142,8 +115,7 @@ TEST(Publishing, EveryFrameInOrderAsTheCsvAndOfflineWhenKilled) {
 TEST(Publishing, FramesAreTheirJpegBytesAndAStopSaysOffline) {
     Broker broker;
     TempDir cwd;
-    HeadedViewer viewer({"--mqtt", broker.url("bench"), "--mqtt-frames", "1000", "--summary"}, cwd.path());
-    ASSERT_TRUE(viewer.opened()) << viewer.child().err();
+    HeadlessViewer viewer({"--mqtt", broker.url("bench"), "--mqtt-frames", "1000", "--summary"}, cwd.path());
     // Payloads in hex, one a line: a JPEG holds newlines.
     auto subscriber = subscribe(broker, "bench/#", {"-F", "%t %x"});
     ASSERT_TRUE(eventually([&] { return countOn(*subscriber, "bench/state") > 0; }, 20s))
@@ -179,9 +151,8 @@ TEST(Publishing, ABrokerThatGoesAwayAndComesBackHoldsNothingUp) {
         SCOPED_TRACE(std::string("QoS ") + qos);
         Broker broker;
         TempDir cwd;
-        HeadedViewer viewer({"-s", "--mqtt", broker.url("line2"), "--mqtt-qos", qos, "--summary"},
-                            cwd.path());
-        ASSERT_TRUE(viewer.opened()) << viewer.child().err();
+        HeadlessViewer viewer({"-s", "--mqtt", broker.url("line2"), "--mqtt-qos", qos, "--summary"},
+                              cwd.path());
         int sent = 0;
         auto send = [&](int count) {
             for (int i = 0; i < count; ++i, ++sent) {
@@ -245,9 +216,8 @@ TEST(Publishing, ABrokerThatNeverAnswersStallsNothing) {
     std::string url = "mqtt://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/mute";
 
     TempDir cwd;
-    HeadedViewer viewer({"-s", "--mqtt", url, "--mqtt-frames", "30", "--summary"}, cwd.path());
+    HeadlessViewer viewer({"-s", "--mqtt", url, "--mqtt-frames", "30", "--summary"}, cwd.path());
     ASSERT_TRUE(viewer.child().waitForErr("has not answered", 30s)) << viewer.child().err();
-    ASSERT_TRUE(viewer.opened()) << viewer.child().err();
     for (int i = 0; i < 40; ++i)
         ASSERT_TRUE(viewer.send(sampleFrame(700 + i, i), 400 + i)) << viewer.child().err();
     ASSERT_TRUE(eventually([&] { return fs::exists(cwd.path() / "38_439_mm.jpg"); }));
@@ -318,12 +288,9 @@ TEST(Publishing, ABrokerThatCannotBeUsedEndsTheStartUp) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> args = {MAIN_BINARY, "-p", "/dev/null/no-head"};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        Child viewer(args, dir.path(), withoutDisplay);
-        EXPECT_EQ(viewer.wait(20s), 1);
-        EXPECT_EQ(viewer.err(), c.err + "\n") << "one line, and nothing is opened";
-        EXPECT_TRUE(viewer.out().starts_with("Serial port: /dev/null/no-head\n")) << viewer.out();
-        EXPECT_EQ(viewer.out().find("OPENED"), std::string::npos);
+        RunResult viewer = runWithoutHead(c.options, dir.path());
+        EXPECT_EQ(viewer.status, 1);
+        EXPECT_EQ(viewer.err, c.err + "\n") << "one line, and nothing is opened";
+        EXPECT_TRUE(viewer.out.starts_with("Serial port: /dev/null/no-head\n")) << viewer.out;
     }
 }

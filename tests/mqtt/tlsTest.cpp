@@ -9,7 +9,7 @@
 
 #include "Broker.h"
 #include "Child.h"
-#include "Pty.h"
+#include "HeadlessViewer.h"
 #include "TempDir.h"
 #include "expected.h"
 #include "testStream.h"
@@ -65,29 +65,24 @@ TEST(PublishingTls, TheRightCaAndCredentialsGetInAndTheWrongOnesAreRefused) {
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.name);
-        Child viewer({MAIN_BINARY, "-p", "/dev/null/no-head", "--mqtt", url, "--mqtt-ca", r.ca,
-                      "--mqtt-auth-file", r.auth},
-                     files.path(), withoutDisplay);
-        EXPECT_EQ(viewer.wait(20s), 1);
-        EXPECT_EQ(viewer.err(), r.err);
+        RunResult viewer =
+            runWithoutHead({"--mqtt", url, "--mqtt-ca", r.ca, "--mqtt-auth-file", r.auth}, files.path());
+        EXPECT_EQ(viewer.status, 1);
+        EXPECT_EQ(viewer.err, r.err);
     }
 
-    Pty head;
-    Child viewer({MAIN_BINARY, "-p", head.slavePath(), "--mqtt", url, "--mqtt-ca", "broker.pem",
-                  "--mqtt-auth-file", "auth"},
-                 files.path(), withoutDisplay);
-    ASSERT_TRUE(viewer.waitForOut("OPENED!\n", 20s)) << viewer.err();
+    HeadlessViewer viewer({"--mqtt", url, "--mqtt-ca", "broker.pem", "--mqtt-auth-file", "auth"},
+                          files.path());
     Child subscriber({MOSQUITTO_SUB_BINARY, "-h", "127.0.0.1", "-p", std::to_string(broker.port()),
                       "--cafile", (files.path() / "broker.pem").string(), "-u", "head3", "-P", "s3cret pass",
                       "-t", "secure/distance", "-v"});
     // The subscriber may come after the first frames: the head sends until one reaches it.
     bool reached = eventually(
         [&] {
-            head.write(concat({sampleFrame(900, 1), trailer(321)}));
-            return subscriber.waitForOut("\"distance_mm\":321", 200ms);
+            return viewer.send(sampleFrame(900, 1), 321) &&
+                   subscriber.waitForOut("\"distance_mm\":321", 200ms);
         },
         20s, 0ms);
-    EXPECT_TRUE(reached) << subscriber.out() << subscriber.err() << viewer.err();
-    viewer.signal(SIGTERM);
-    EXPECT_EQ(viewer.wait(10s), 0);
+    EXPECT_TRUE(reached) << subscriber.out() << subscriber.err() << viewer.child().err();
+    EXPECT_EQ(viewer.stop(), 0);
 }
