@@ -38,7 +38,7 @@ void Recording::handTo(Receiver& receiver, FrameFeed* feed) {
 }
 
 void endRecording(const Settings& settings, const Recording& recording, Receiver& receiver) {
-    receiver.endSaveFailures();
+    receiver.endRepeatedReports();
     if (settings.summary && recording.frameLog) {
         std::cerr << summaryText(recording.frameLog->tally()) << std::flush;
     }

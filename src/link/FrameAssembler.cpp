@@ -48,6 +48,7 @@ void FrameAssembler::restart() {
     complete_ = false;
     unconfirmed_ = none;
     pending_ = 0;
+    runPhase_ = outsideRecords;
 }
 
 // Takes bytes until the frame is complete (the bytes used so far) or they run out (all of them).
@@ -55,7 +56,7 @@ std::size_t FrameAssembler::feed(const unsigned char* bytes, std::size_t length)
     std::size_t at = 0;
     while (at < length) {
         if (state_ == State::seeking) {
-            PairMatch start = findPair(bytes + at, length - at, markerLead, startMarkerSecond, pending_);
+            PairMatch start = findFrameStart(bytes + at, length - at, pending_, runPhase_);
             if (start.index < 0) {
                 return length;
             }
@@ -80,6 +81,7 @@ std::size_t FrameAssembler::feed(const unsigned char* bytes, std::size_t length)
             drop(DropReason::tooLong, frame_.size());
             // Its last FF may begin the next frame's start marker.
             pending_ = frame_.back() == markerLead ? 1 : 0;
+            runPhase_ = outsideRecords;
             frame_.clear();
             state_ = State::seeking;
         }
