@@ -36,12 +36,13 @@ public:
     int textureFromSurface();
 
     // Event and render loop of the main thread: waits for events and draws only when there is
-    // something new to show. Returns once *quit is set or a stop is requested on `stop`, at the
-    // latest after the pass that saw the window being closed or the stop.
-    int windowLoop(std::atomic<bool>* quit, const StopSignal* stop = nullptr);
+    // something new to show. Returns once *quit is set or a stop is requested on the stop signal
+    // given, at the latest after the pass that saw the window being closed or the stop.
+    int windowLoop(std::atomic<bool>* quit);
 
     // What one event asks of the window: true when it must be drawn again. A window close sets
-    // *quit. Main thread.
+    // *quit and, with a stop signal given, requests the stop, which wakes every other wait.
+    // Main thread.
     bool dispatchEvent(const SDL_Event& event, std::atomic<bool>* quit);
     // Takes every queued event through dispatchEvent; true when one of them asks for a pass.
     // Also what keeps the window answering while start-up waits. Main thread.
@@ -98,6 +99,8 @@ public:
     void setHandedOver(FrameFacts facts) { handedOver = facts; }
     // The live window's features, or nullptr; see features.
     void setFeatures(WindowFeatures* windowFeatures) { features = windowFeatures; }
+    // The program's stop, or nullptr; see stopSignal.
+    void setStopSignal(const StopSignal* stop) { stopSignal = stop; }
 
 private:
     void announceNewPicture();
@@ -121,6 +124,12 @@ private:
     // most tests). Set by WindowFeatures::start on the main thread before any conversion,
     // never changed after.
     WindowFeatures* features = nullptr;
+    // The stop that a window close requests and that the render loop looks at between passes,
+    // so that a stop from elsewhere (a signal) ends it too; its flag is the `quit` given to
+    // windowLoop. Null when the loop alone ends on the close (the benches' flip tests, most
+    // display tests). Set on the main thread before the window is serviced, never changed after;
+    // the StopSignal itself is safe from any thread.
+    const StopSignal* stopSignal = nullptr;
 
     // Conversions shown by the last pass, for the latency probe. Render loop only.
     unsigned presentedConversions = 0;

@@ -80,7 +80,10 @@ public:
     void setFrameLog(FrameLog* log) { frameLog = log; }
     void setFrameFeed(FrameFeed* feed) { frameFeed = feed; }
     void setImageFolder(UniqueFd folder) { imageFolder = std::move(folder); }
-    void setSimulatedStream(bool simulated) { simulatedStream = simulated; }
+    void setSimulatedStream(bool simulated, long framePauseNanoseconds = 0) {
+        simulatedStream = simulated;
+        simulatedFramePause = framePauseNanoseconds;
+    }
     void setTrailerQuietMs(int milliseconds) { trailerQuietMs = milliseconds; }
     void setTrailerStartMs(int milliseconds) { trailerStartMs = milliseconds; }
     void setOpenRetryPause(long nanoseconds) { openRetryPause = nanoseconds; }
@@ -160,6 +163,9 @@ private:
     // of frame assembly are served by simulateRead (whole 64-byte packets) instead of the
     // device, and getDistance reads no trailer, since the simulated stream carries none.
     bool simulatedStream = false;
+    // The pause before each simulated frame, set with simulatedStream: the simulated stream has
+    // a frame ready at every read, and unpaced it would come thousands of times a second.
+    long simulatedFramePause = 0;
     // Frames saved in this run, for the window's overlay. Receiving thread only.
     int framesSaved = 0;
     // The folder frames are saved into, opened by main before the worker starts; empty for the

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -102,12 +101,17 @@ long Receiver::tryReadPacketBytes(Packet& packet, std::size_t limit) {
     return count;
 }
 
-// The same read, waiting for its first byte as a blocking read would.
+// The same read, waiting for its first byte as a blocking read would, but ended by a stop like
+// every wait: then -1 with errno EINTR, as a read interrupted at the stop. A line reported
+// readable may still have nothing for the read (another reader took it), so the wait is
+// repeated until a read gets bytes.
 long Receiver::readPacketBytes(Packet& packet, std::size_t limit) {
     long count;
     while ((count = tryReadPacketBytes(packet, limit)) == -1 && errno == EAGAIN) {
-        pollfd line{fd, POLLIN, 0};
-        ::poll(&line, 1, -1);
+        if (!waitForDevice()) {
+            errno = EINTR;
+            return -1;
+        }
     }
     return count;
 }
@@ -137,13 +141,7 @@ Receiver::ReadResult Receiver::readStreamPacket(Packet& packet, std::size_t& len
             return ReadResult::stopped;
         }
     }
-    long count = tryReadPacketBytes(packet, limit);
-    if (count == -1 && errno == EAGAIN) {
-        if (!waitForDevice()) {
-            return ReadResult::stopped;
-        }
-        count = readPacketBytes(packet, limit);
-    }
+    long count = readPacketBytes(packet, limit);
     if (count > 0) {
         length = static_cast<std::size_t>(count);
         return ReadResult::data;
