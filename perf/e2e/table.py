@@ -170,6 +170,18 @@ if rounds:
                 print(f"| {label}, {p[:3]} | {median(a):.2f} ms | {median(b):.2f} ms | {median(deltas):+.2f} ms "
                       f"({', '.join(f'{d:+.2f}' for d in deltas)}) |")
 
+stops = fields(f"{out}/stop.txt")
+if stops:
+    print()
+    print("| Asked to end in start-up (window on Xvfb) | Ended | p50 | max |")
+    print("|---|---|---|---|")
+    for name, label in (("close_trickling", "window closed, head trickling a byte every 20 ms"),
+                        ("sigint_trickling", "Ctrl-C, head trickling a byte every 20 ms"),
+                        ("close_silent", "window closed, head silent"), ("sigint_silent", "Ctrl-C, head silent")):
+        r = stops.get(name)
+        if r:
+            print(f"| {label} | {r['ended']} of {r['runs']} | {r.get('p50_ms', '-')} ms | {r.get('max_ms', '-')} ms |")
+
 print()
 print("| Long run (in process, dummy driver) | RSS | descriptors | textures | open streams |")
 print("|---|---|---|---|---|")
