@@ -1,9 +1,11 @@
 #include <SDL.h>
 
+#include <iostream>
 #include <memory>
 #include <thread>
 
 #include "app/commandLine.h"
+#include "app/publishing.h"
 #include "app/receiverLoop.h"
 #include "app/recording.h"
 #include "app/runSetUp.h"
@@ -42,11 +44,19 @@ int main(int argc, char** argv) {
     // A close of the window is a request of the one stop, in start-up and after it.
     displayer.setStopSignal(stop.get());
     static Receiver* receiver = newReceiver(&displayer, *stop);
-    // Every frame after its publication, for the HTTP server; fed only when one reads it.
-    FrameFeed frameFeed;
-    recording->handTo(*receiver, settings->serve.empty() ? nullptr : &frameFeed);
+    // Where every frame goes after its publication, for the readers beside the receiver.
+    FrameFeed feed;
+    bool feedNeeded = Publishing::needsFeed(*settings) || !settings->serve.empty();
+    recording->handTo(*receiver, feedNeeded ? &feed : nullptr);
     Serving serving;
-    if (!serving.start(*settings, frameFeed, receiver->linkStateForOverlay())) {
+    if (!serving.start(*settings, feed, receiver->linkStateForOverlay())) {
+        return 1;
+    }
+    // Before the head is opened: a broker that cannot be used ends the run here.
+    Publishing publishing;
+    std::string publishingProblem = publishing.start(*settings, *receiver, feed);
+    if (!publishingProblem.empty()) {
+        std::cerr << publishingProblem << std::endl;
         return 1;
     }
 
@@ -105,9 +115,10 @@ int main(int argc, char** argv) {
     if (worker.joinable()) {
         worker.join();
     }
-    frameFeed.close();
+    feed.close();
     serving.stop();
     endRecording(*settings, *recording, *receiver);
+    publishing.end(settings->summary);
     receiver->closeStream();
     return displayLost() ? 1 : 0;
 }

@@ -14,12 +14,6 @@ std::string frameEvent(const FedFrame& frame) {
     return "id: " + std::to_string(frame.sequence) + "\ndata: " + recordJson(frame.record) + "\n\n";
 }
 
-const char* linkStateName(LinkState state) {
-    // In the order of LinkState's values.
-    static const char* const names[] = {"waiting_for_device", "streaming", "reopening"};
-    return names[static_cast<int>(state)];
-}
-
 std::string statusJson(const char* version, LinkState link, const FedFrame& newest,
                        const ServerCounts& server) {
     const FrameTally& tally = newest.tally;

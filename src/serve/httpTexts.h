@@ -34,10 +34,7 @@ struct ServerCounts {
     long clientsDropped = 0;  // clients dropped for taking nothing or not finishing their request
 };
 
-// The link's state as /status names it: "waiting_for_device", "streaming" or "reopening".
-const char* linkStateName(LinkState state);
-
-// /status: the version, the link's state, the frame counts, the newest frame's record and the
-// server's own counts, as one JSON object.
+// /status: the version, the link's state (as the overlay names it), the frame counts, the newest frame's
+// record and the server's own counts, as one JSON object.
 std::string statusJson(const char* version, LinkState link, const FedFrame& newest,
                        const ServerCounts& server);

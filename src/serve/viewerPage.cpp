@@ -63,8 +63,6 @@ showNewest();
 
 // The last 10 s of frames: [seconds since start, frame number, distance].
 let recent = [];
-const linkNames = { waiting_for_device: "waiting for the device", streaming: "streaming",
-                    reopening: "lost, reopening" };
 
 function drawChart() {
   const canvas = $("chart"), g = canvas.getContext("2d");
@@ -102,7 +100,7 @@ async function pollStatus() {
     $("received").textContent = status.received;
     $("saved").textContent = status.saved;
     $("dropped").textContent = status.dropped;
-    $("link").textContent = linkNames[status.link] || status.link;
+    $("link").textContent = status.link;
   } catch (e) {
     $("link").textContent = "viewer not reachable";
   }

@@ -117,10 +117,10 @@ TEST(HttpTexts, PartEventAndStatus) {
                              R"("distance_mm":250,"distance_fresh":true,"file":"40_250_mm.jpg"})";
     EXPECT_EQ(frameEvent(frame), "id: 8\ndata: " + json + "\n\n");
     EXPECT_EQ(statusJson("1.2.3", LinkState::lostAndReopening, frame, {3, 17, 1}),
-              R"({"version":"1.2.3","link":"reopening","received":42,"saved":41,"dropped":2,"last":)" + json +
-                  R"(,"clients":3,"frames_skipped":17,"clients_dropped":1})");
+              R"({"version":"1.2.3","link":"lost, reopening","received":42,"saved":41,"dropped":2,"last":)" +
+                  json + R"(,"clients":3,"frames_skipped":17,"clients_dropped":1})");
     EXPECT_EQ(
         statusJson("1.2.3", LinkState::waitingForDevice, FedFrame{}, {}),
-        R"({"version":"1.2.3","link":"waiting_for_device","received":0,"saved":0,"dropped":0,"last":null,)"
+        R"({"version":"1.2.3","link":"waiting for the device","received":0,"saved":0,"dropped":0,"last":null,)"
         R"("clients":0,"frames_skipped":0,"clients_dropped":0})");
 }
