@@ -1,5 +1,6 @@
 #include <SDL.h>
 
+#include <chrono>
 #include <thread>
 
 #include "app/commandLine.h"
@@ -12,8 +13,12 @@
 #include "frames/testFrames.h"
 #include "link/Receiver.h"
 #include "link/StopSignal.h"
+#include "output/ConsoleQueues.h"
 
 int main(int argc, char** argv) {
+    // Everything printed goes through queues from here on: a pipe or terminal that nobody reads
+    // drops lines instead of holding up the head's reception or a stop.
+    ConsoleQueues console;
     CommandLine commandLine = parseCommandLine(argc, argv);
     if (!commandLine.settings) {
         return commandLine.status;
@@ -91,7 +96,12 @@ int main(int argc, char** argv) {
     if (worker.joinable()) {
         worker.join();
     }
-    endRecording(*settings, *recording, *receiver);
     receiver->closeStream();
+    // The outputs get a moment to take what is still queued; an output that is not read by
+    // then is told and counted, and the run ends all the same.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    console.finishOutput(deadline);
+    endRecording(*settings, *recording, *receiver, deadline, console.outputLost());
+    console.finishErrors(deadline + std::chrono::milliseconds(200));
     return 0;
 }
