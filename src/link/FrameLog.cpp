@@ -84,7 +84,7 @@ std::string FrameLog::openCsv(const std::string& path, const std::string& device
     if (status.st_size == 0) {
         first = csvHeader();
     } else if (S_ISREG(status.st_mode) && endsOpenLine(file->fd.get(), status.st_size)) {
-        first = "\n";
+        first.push_back('\n');
     }
     if (!first.empty() && !file->write(first)) {
         return "Failed to write CSV file " + path + ": " + std::strerror(errno);
