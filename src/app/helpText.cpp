@@ -75,12 +75,21 @@ std::string helpText(const std::vector<OptionRow>& options, const std::vector<Ke
         "\n"
         "Exit status:\n"
         "  0 when the window is closed, on Ctrl-C or SIGTERM, and after --help and\n"
-        "  --version; 1 on a command-line error, or when the output folder or the CSV\n"
-        "  file cannot be used at start-up.\n"
+        "  --version; 1 on a command-line error, when the output folder or the CSV file\n"
+        "  cannot be used at start-up (a FIFO that nobody reads, the head's own device),\n"
+        "  or when PATH is no serial line (a file, a FIFO, the terminal the viewer runs\n"
+        "  in).\n"
         "\n"
         "Files:\n"
         "  N_distance_mm.jpg, the frames saved with -s, in the output folder; the CSV\n"
         "  file given with --csv; snapshot_DATE_TIME_distance_mm.jpg, the frames saved\n"
-        "  with S, in the output folder.\n";
+        "  with S, in the output folder.\n"
+        "\n"
+        "Limits:\n"
+        "  A frame that grows past 4 MiB without an end marker is dropped. A frame whose\n"
+        "  picture is larger than 4096x4096 pixels (its width times its height) is not\n"
+        "  shown, but still saved, dumped and recorded. Standard output, standard error\n"
+        "  and the CSV file never hold the viewer up: what a reader does not take in\n"
+        "  time is dropped, told and counted.\n";
     return text;
 }

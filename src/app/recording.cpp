@@ -39,6 +39,7 @@ void Recording::handTo(Receiver& receiver) {
 void endRecording(const Settings& settings, Recording& recording, Receiver& receiver,
                   std::chrono::steady_clock::time_point deadline, std::uint64_t outputLinesLost) {
     receiver.endSaveFailures();
+    receiver.endDropReport();
     if (!recording.frameLog) {
         return;
     }

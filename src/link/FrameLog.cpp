@@ -42,10 +42,12 @@ bool sameFile(const struct stat& one, const struct stat& other) {
     return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
-// The last byte of a file that has some, so that a line left open can be closed first.
-bool endsOpenLine(int fd, off_t size) {
+// The last byte of a regular file that has some, so that a line left open can be closed first.
+// Read through a descriptor of its own: the rows' one may only write.
+bool endsOpenLine(const std::string& path, off_t size) {
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     char last = '\n';
-    return size > 0 && ::pread(fd, &last, 1, size - 1) == 1 && last != '\n';
+    return file && size > 0 && ::pread(file.get(), &last, 1, size - 1) == 1 && last != '\n';
 }
 
 // About a thousand rows: half a minute at the head's pace, beside what the pipe of a FIFO holds.
@@ -83,7 +85,7 @@ std::string FrameLog::openCsv(const std::string& path, const std::string& device
     std::string first;
     if (status.st_size == 0) {
         first = csvHeader();
-    } else if (S_ISREG(status.st_mode) && endsOpenLine(file->fd.get(), status.st_size)) {
+    } else if (S_ISREG(status.st_mode) && endsOpenLine(path, status.st_size)) {
         first.push_back('\n');
     }
     if (!first.empty() && !file->write(first)) {

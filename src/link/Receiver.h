@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "link/DropReport.h"
 #include "link/FrameAssembler.h"
 #include "link/Packet.h"
 #include "link/SaveFailures.h"
@@ -83,6 +84,9 @@ public:
     // The run ends: saving failures still repeating are told with their count. After the
     // receiving thread has ended.
     void endSaveFailures() { saveFailures.end(); }
+    // The run ends: dropped frames held back from the console are told with their count. After
+    // the receiving thread has ended.
+    void endDropReport() { dropReport.end(); }
 
     // Descriptor of the serial device: -1 until the first open attempt, then the result of the
     // last attempt. Written on the main thread at start-up and, when the head has gone away and
@@ -110,6 +114,8 @@ public:
     // Number of the next saved image. main sets it past the numbers already in the folder
     // before the worker starts; a name found taken anyway is skipped.
     int imageCount = 0;
+    // A frame was saved under the last number, INT_MAX: no more are saved. Receiving thread only.
+    bool numbersUsedUp = false;
 
 private:
     // The settings initSerial read before changing them, restored when the device is closed;
@@ -154,6 +160,9 @@ private:
     // Saving failures that repeat frame after frame, reported once. Receiving thread only; main
     // ends it after the worker has ended.
     SaveFailures saveFailures;
+    // Tells of dropped frames, a few lines a second at most. Receiving thread only; main ends it
+    // after the worker has ended.
+    DropReport dropReport;
     // Records every frame received (the CSV file, the summary), when main gives one before the
     // device is opened; not owned. Receiving thread only.
     FrameLog* frameLog = nullptr;
@@ -183,6 +192,8 @@ private:
     // from the trailer read alike. False when a stop came first.
     bool reconnect(FrameAssembler* assembly = nullptr);
     void restoreLine();
+    // initSerial's work; the input queued is thrown away only at start-up.
+    int configureLine(bool flushInput);
     bool assembleFrame(FrameAssembler& assembler);
     FrameAssembler::Step takeCarryOver(FrameAssembler& assembler);
     bool fillTrailerWindow(TrailerCollector& collector, bool& readsWhole);

@@ -1,5 +1,6 @@
 #include <iostream>
 
+#include "link/DropReport.h"
 #include "link/FrameAssembler.h"
 #include "link/FrameLog.h"
 #include "link/Receiver.h"
@@ -14,16 +15,10 @@ int Receiver::findEnd(Packet* packet) {
 }
 
 namespace {
-void reportDrops(const FrameAssembler& assembler, FrameLog* frameLog) {
+void reportDrops(const FrameAssembler& assembler, FrameLog* frameLog, DropReport& report) {
     for (const FrameAssembler::Drop& drop : assembler.drops()) {
         if (frameLog != nullptr) frameLog->frameDropped();
-        if (drop.reason == FrameAssembler::DropReason::tooLong) {
-            std::cerr << "Dropped frame: no end marker within " << std::dec << maxFrameBytes << " bytes"
-                      << std::endl;
-        } else {
-            std::cerr << "Dropped frame: a new start marker after " << std::dec << drop.bytes
-                      << " bytes without an end marker" << std::endl;
-        }
+        report.dropped(drop);
     }
 }
 }  // namespace
@@ -59,7 +54,7 @@ bool Receiver::assembleFrame(FrameAssembler& assembler) {
             }
             step = assembler.take(packet.data(), length);
         }
-        reportDrops(assembler, frameLog);
+        reportDrops(assembler, frameLog, dropReport);
         if (step == FrameAssembler::Step::complete) {
             carryOver.swap(assembler.rest());
             return true;

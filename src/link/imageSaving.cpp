@@ -20,6 +20,10 @@ constexpr int maxTakenNames = 1000;
 // Creates the file of the next free number, never replacing anything: a name that is taken
 // moves the count on. Gives `name` the file's name; errno tells why when it fails.
 UniqueFd Receiver::createImageFile(std::string& name) {
+    if (numbersUsedUp) {
+        errno = EOVERFLOW;
+        return {};
+    }
     for (int tries = 0; tries < maxTakenNames; ++tries) {
         name = imageFileName(imageCount, distance);
         UniqueFd file = createNewFile(folderFd(imageFolder), name);
@@ -58,7 +62,12 @@ std::string Receiver::saveFrame(const std::vector<unsigned char>& frame) {
         ::unlinkat(folderFd(imageFolder), name.c_str(), 0);
         return {};
     }
-    ++imageCount;
+    // After the last number no frame is saved, rather than one under a negative number.
+    if (imageCount < INT_MAX) {
+        ++imageCount;
+    } else {
+        numbersUsedUp = true;
+    }
     saveFailures.saved();
     return name;
 }

@@ -117,6 +117,7 @@ TEST(CommandLine, HelpListsEveryRowOfTheTables) {
     EXPECT_NE(help.find("\nOptions:\n"), std::string::npos);
     EXPECT_NE(help.find("\nExit status:\n"), std::string::npos);
     EXPECT_NE(help.find("\nFiles:\n"), std::string::npos);
+    EXPECT_NE(help.find("larger than 4096x4096 pixels"), std::string::npos) << "the display's limit";
     EXPECT_EQ(helpText(optionRows(), {}).find("Keys in the window"), std::string::npos)
         << "no section without keys";
 

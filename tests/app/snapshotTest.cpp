@@ -61,3 +61,24 @@ TEST(SnapshotWriter, WritesEveryQueuedFrameBeforeItEnds) {
         EXPECT_NE(out.find("Snapshot saved as " + file.string() + "\n"), std::string::npos) << out;
     }
 }
+
+// The start-up picture is no reading of the head's, and a key held down on a large frame queues
+// no more than the writer's bound: the snapshots refused are told, those taken are whole.
+TEST(SnapshotWriter, RefusesTheStartUpPictureAndBoundsItsQueue) {
+    TempDir dir;
+    const std::vector<unsigned char> frame(4u << 20, 0x5A);
+    {
+        SnapshotWriter writer(dir.path());
+        writer.save(frame, -1);
+        for (int press = 0; press < 300; ++press) writer.save(frame, 250);
+    }
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        SCOPED_TRACE(entry.path().string());
+        EXPECT_EQ(entry.path().string().find("_0_mm.jpg"), std::string::npos) << "no start-up picture";
+        EXPECT_EQ(contentOf(entry.path()), frame);
+        ++files;
+    }
+    EXPECT_GE(files, 1u);
+    EXPECT_LT(files, 300u) << "some presses were refused while the writer was busy";
+}
