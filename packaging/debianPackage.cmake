@@ -1,12 +1,31 @@
 # The documents and the .deb: cpack -G DEB (or plain cpack) in the build folder.
 set(packageName profilometer)
-set(docDir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${packageName})
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
-              ${PROJECT_SOURCE_DIR}/README.md
-        DESTINATION ${docDir})
-
-set(PACKAGE_MAINTAINER "The profilometer viewer authors <profilometer@example.org>" CACHE STRING
-    "The .deb's maintainer, as Name <address>")
+# Who answers for the package: by default whoever builds it, as Debian's own tools find them
+# (DEBFULLNAME and DEBEMAIL), else git's user, else the author of the newest commit of the
+# source tree (a fresh clone, as in CI); a tree without git falls back to the project's name.
+set(maintainerDefault "")
+if(DEFINED ENV{DEBFULLNAME} AND DEFINED ENV{DEBEMAIL})
+  set(maintainerDefault "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+endif()
+find_program(GIT git)
+if(NOT maintainerDefault AND GIT)
+  execute_process(COMMAND ${GIT} config user.name WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                  OUTPUT_VARIABLE gitName OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  execute_process(COMMAND ${GIT} config user.email WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                  OUTPUT_VARIABLE gitEmail OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(gitName AND gitEmail)
+    set(maintainerDefault "${gitName} <${gitEmail}>")
+  else()
+    execute_process(COMMAND ${GIT} log -1 --format=%an\ <%ae> WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                    OUTPUT_VARIABLE maintainerDefault OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+endif()
+if(NOT maintainerDefault)
+  set(maintainerDefault "The profilometer viewer authors <profilometer@example.org>")
+endif()
+set(PACKAGE_MAINTAINER "${maintainerDefault}" CACHE STRING
+    "The .deb's maintainer, as Name <address> (default: DEBFULLNAME <DEBEMAIL>, else git's user, else the newest commit's author)")
+include(${CMAKE_CURRENT_LIST_DIR}/documents.cmake)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${packageName})

@@ -23,7 +23,7 @@
 #include "frames/testFrames.h"
 #include "headsim/simulatedStream.h"
 #include "link/Receiver.h"
-#include "link/StopSignal.h"
+#include "os/StopSignal.h"
 #include "support/sdlRenderer.h"
 
 namespace {

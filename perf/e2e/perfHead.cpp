@@ -33,7 +33,7 @@
 #include "headsim/headLine.h"
 #include "headsim/lineWriter.h"
 #include "headsim/simulatedStream.h"
-#include "link/StopSignal.h"
+#include "os/StopSignal.h"
 
 namespace {
 

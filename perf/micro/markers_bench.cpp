@@ -2,8 +2,8 @@
 // into packets, the way frame assembly runs it.
 #include <benchmark/benchmark.h>
 
+#include "frames/markers.h"
 #include "link/Packet.h"
-#include "link/markers.h"
 #include "support/syntheticJpeg.h"
 
 namespace {

@@ -27,7 +27,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
             std::cerr << argv[0] << ": option '" << optionName(row) << "' " << problem << std::endl;
             ended = usageError();
         } else if (row.reply == OptionReply::help) {
-            std::cout << helpText(rows, keyRows()) << std::flush;
+            std::cout << helpText(argv[0], rows, keyRows()) << std::flush;
             ended = CommandLine{std::nullopt, 0};
         } else if (row.reply == OptionReply::version) {
             std::cout << versionText() << std::flush;

@@ -6,14 +6,15 @@
 #include "app/commandLine.h"
 #include "app/receiverLoop.h"
 #include "app/recording.h"
-#include "app/snapshot.h"
 #include "app/windowStartUp.h"
 #include "display/Displayer.h"
+#include "display/displayLoss.h"
 #include "display/window/WindowFeatures.h"
 #include "frames/testFrames.h"
 #include "link/Receiver.h"
-#include "link/StopSignal.h"
-#include "output/ConsoleQueues.h"
+#include "os/ConsoleQueues.h"
+#include "os/StopSignal.h"
+#include "records/snapshot.h"
 
 int main(int argc, char** argv) {
     // Everything printed goes through queues from here on: a pipe or terminal that nobody reads
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
     receiver->setStopSignal(&stop);
 
     // Snapshots go where -s saves: the output folder, else the working directory.
-    SnapshotWriter snapshots(settings->outputDir);
+    SnapshotWriter snapshots(recording->outputFolder);
     WindowFeatures features(
         {settings->osd, settings->keepAspect, settings->fullscreen, settings->resizable},
         [&](std::vector<unsigned char> bytes, int distance) { snapshots.save(std::move(bytes), distance); },
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     bool window = openWindow(displayer);
     if (window) {
         features.start(displayer);
+        stopOnDisplayLoss(displayer.window, stop);
     }
 
     // Start-up on the main thread alone. A stop (Ctrl-C, SIGTERM, or the window closed) may come
@@ -90,8 +92,8 @@ int main(int argc, char** argv) {
     }
 
     // Wake the worker from its wait and wait for it: after this nothing uses the device, the
-    // display or the receiver any more. Its reads all follow a wait on the stop, so it is never
-    // left inside one.
+    // display or the receiver any more. Its reads never block (the line is non-blocking, and
+    // each wait for bytes polls the stop too), so the join cannot hang on a silent head.
     stop.request();
     if (worker.joinable()) {
         worker.join();
@@ -102,6 +104,7 @@ int main(int argc, char** argv) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     console.finishOutput(deadline);
     endRecording(*settings, *recording, *receiver, deadline, console.outputLost());
+    const int status = displayLost() ? 1 : 0;
     console.finishErrors(deadline + std::chrono::milliseconds(200));
-    return 0;
+    return status;
 }

@@ -16,6 +16,8 @@ std::string setFlag(Settings& settings, const char*) {
     settings.*flag = true;
     return {};
 }
+// The apply of an option that only asks for a reply (--help, --version).
+std::string noSetting(Settings&, const char*) { return {}; }
 }  // namespace
 
 // Adding an option is one row here and its field in Settings.
@@ -28,17 +30,11 @@ const std::vector<OptionRow>& optionRows() {
              return std::string();
          }},
         {'r', nullptr, nullptr, "print every frame shown as a line of hexadecimal bytes on standard output",
-         [](Settings& s, const char*) {
-             s.printRaw = true;
-             return std::string();
-         }},
+         setFlag<&Settings::printRaw>},
         {'s', nullptr, nullptr,
          "save every frame received after the first as N_distance_mm.jpg; N goes on after the "
          "highest N already in the folder, and no existing file is ever replaced",
-         [](Settings& s, const char*) {
-             s.saveImages = true;
-             return std::string();
-         }},
+         setFlag<&Settings::saveImages>},
         {'\0', "output-dir", "DIR",
          "the folder -s saves into, created with its parents when missing (default: the working "
          "directory)",
@@ -52,10 +48,7 @@ const std::vector<OptionRow>& optionRows() {
         {'\0', "summary", nullptr,
          "at the end, print the frames received, saved and dropped and the distance's minimum, "
          "maximum and mean on standard error",
-         [](Settings& s, const char*) {
-             s.summary = true;
-             return std::string();
-         }},
+         setFlag<&Settings::summary>},
         {'\0', "osd", nullptr,
          "draw an overlay over the picture: the frame's distance, frames per second, frames "
          "received and saved, the link's state, and a chart of the distance over the last 10 s "
@@ -68,10 +61,8 @@ const std::vector<OptionRow>& optionRows() {
         {'\0', "fullscreen", nullptr, "start in fullscreen (F11 toggles it)", setFlag<&Settings::fullscreen>},
         {'\0', "resizable", nullptr, "let the window be resized; the picture follows its size",
          setFlag<&Settings::resizable>},
-        {'h', "help", nullptr, "print this help and exit",
-         [](Settings&, const char*) { return std::string(); }, OptionReply::help},
-        {'\0', "version", nullptr, "print the version and exit",
-         [](Settings&, const char*) { return std::string(); }, OptionReply::version},
+        {'h', "help", nullptr, "print this help and exit", noSetting, OptionReply::help},
+        {'\0', "version", nullptr, "print the version and exit", noSetting, OptionReply::version},
     };
     return rows;
 }
@@ -84,7 +75,7 @@ const std::vector<KeyRow>& keyRows() {
          "printed, saved and recorded meanwhile"},
         {"S",
          "save the frame on screen, its JPEG bytes unchanged, as "
-         "snapshot_DATE_TIME_distance_mm.jpg in the output folder; never replaces a file"},
+         "snapshot_DATE_TIME.ms_distance_mm.jpg in the output folder; never replaces a file"},
         {"F11", "toggle fullscreen"},
     };
     return rows;

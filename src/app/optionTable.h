@@ -29,12 +29,14 @@ struct KeyRow {
 const std::vector<OptionRow>& optionRows();
 const std::vector<KeyRow>& keyRows();
 
-// The two usage lines, each ending in a newline.
+// The two usage lines of a wrong command line, each ending in a newline.
 std::string usageLines();
 
-// --help: the usage lines, every option, every key (the section only when there are keys),
-// exit status and files; laid out for a terminal and for help2man.
-std::string helpText(const std::vector<OptionRow>& options, const std::vector<KeyRow>& keys);
+// --help, which begins with the name the program was started under: the usage line, every
+// option, every key (the section only when there are keys), exit status, files and examples;
+// laid out for a terminal and for help2man.
+std::string helpText(const std::string& program, const std::vector<OptionRow>& options,
+                     const std::vector<KeyRow>& keys);
 
 // --version.
 std::string versionText();

@@ -3,19 +3,16 @@
 #include <iostream>
 
 #include "link/Receiver.h"
-#include "link/imageFolder.h"
+#include "records/imageFolder.h"
 
 std::optional<Recording> startRecording(const Settings& settings) {
-    Recording recording;
+    Recording recording{OutputFolder(settings.outputDir), 0, std::nullopt};
     if (settings.saveImages) {
-        if (!settings.outputDir.empty()) {
-            std::string problem = openImageFolder(settings.outputDir, recording.imageFolder);
-            if (!problem.empty()) {
-                std::cerr << problem << std::endl;
-                return std::nullopt;
-            }
+        if (std::string problem = recording.outputFolder.open(); !problem.empty()) {
+            std::cerr << problem << std::endl;
+            return std::nullopt;
         }
-        recording.firstImage = nextImageNumber(folderFd(recording.imageFolder));
+        recording.firstImage = nextImageNumber(recording.outputFolder.descriptor().fd);
     }
     if (!settings.csvPath.empty() || settings.summary) {
         recording.frameLog.emplace();
@@ -30,10 +27,14 @@ std::optional<Recording> startRecording(const Settings& settings) {
     return recording;
 }
 
-void Recording::handTo(Receiver& receiver) {
-    receiver.setImageFolder(std::move(imageFolder));
+void Recording::handTo(Receiver& receiver, FrameFeed* feed) {
+    receiver.setImageFolder(outputFolder.duplicate());
     receiver.imageCount = firstImage;
+    if (feed != nullptr && !frameLog) {
+        frameLog.emplace();
+    }
     receiver.setFrameLog(frameLog ? &*frameLog : nullptr);
+    receiver.setFrameFeed(feed);
 }
 
 void endRecording(const Settings& settings, Recording& recording, Receiver& receiver,

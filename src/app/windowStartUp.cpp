@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "display/Displayer.h"
-#include "link/StopSignal.h"
+#include "os/StopSignal.h"
 
 namespace {
 // Over ssh or on a console there is no display to open a window on. Trying anyway only makes

@@ -1,6 +1,6 @@
 #include "bench/FrameCounter.h"
 
-#include "link/markers.h"
+#include "frames/markers.h"
 
 std::size_t FrameCounter::take(const unsigned char* bytes, std::size_t length) {
     for (std::size_t i = 0; i < length && !done_; ++i) {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "cli/helpLayout.h"
 #include "cli/numbers.h"
 #include "cli/optionReader.h"
 
@@ -15,7 +16,7 @@ struct BenchOption {
     char shortName;
     const char* longName;
     const char* valueName;
-    const char* text;  // for --help; breaks its own lines
+    const char* text;  // for --help
 };
 
 struct ModeName {
@@ -36,11 +37,11 @@ const std::vector<BenchOption>& benchOptions() {
         {'p', nullptr, "PATH", "the head's serial device (monitor, capture)"},
         {'o', nullptr, "FILE", "the file the capture is written to (capture)"},
         {'n', nullptr, "FRAMES",
-         "end by itself where the frame after the last one wanted begins,\n"
+         "end by itself where the frame after the last one wanted begins, "
          "so the last frame keeps its whole distance trailer (capture)"},
         {'r', nullptr, nullptr, "print every frame shown as a line of hex bytes (simulate)"},
         {'s', nullptr, nullptr,
-         "save every frame received after the first as N_0_mm.jpg in the\n"
+         "save every frame received after the first as N_0_mm.jpg in the "
          "working directory (simulate)"},
         {'h', "help", nullptr, "this text"},
         {'\0', "version", nullptr, "the program's name and version"},
@@ -98,18 +99,20 @@ std::string missingOption(const BenchCommand& command) {
 }  // namespace
 
 std::string benchOptionHelp() {
-    constexpr std::size_t textColumn = 21;
     std::string help;
     for (const BenchOption& option : benchOptions()) {
-        std::string lead = "  ";
-        if (option.shortName != '\0') lead += std::string("-") + option.shortName;
-        if (option.shortName != '\0' && option.longName != nullptr) lead += ", ";
-        if (option.longName != nullptr) lead += std::string("--") + option.longName;
-        if (option.valueName != nullptr) lead += std::string(" ") + option.valueName;
-        help += helpEntry(lead, option.text, textColumn);
+        help += helpEntry(optionLead(option.shortName, option.longName, option.valueName), option.text);
     }
     return help;
 }
+
+std::vector<std::string> benchSubcommands() {
+    std::vector<std::string> names;
+    for (const ModeName& mode : modes) names.emplace_back(mode.name);
+    return names;
+}
+
+std::vector<CliOption> benchOptionList() { return cliOptions(benchOptions()); }
 
 std::string benchUsage() {
     return "Usage: bench monitor -p PATH | bench flip | bench simulate [-r] [-s]"
@@ -118,6 +121,7 @@ std::string benchUsage() {
 
 std::optional<BenchCommand> parseBenchCommand(int argc, char** argv) {
     BenchCommand command;
+    command.program = argc > 0 ? argv[0] : "bench";
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         command.mode = BenchMode::help;
         return command;

@@ -4,8 +4,8 @@
 
 #include "display/Displayer.h"
 #include "link/Receiver.h"
-#include "link/StopSignal.h"
-#include "link/pause.h"
+#include "os/StopSignal.h"
+#include "os/pause.h"
 
 namespace {
 // After every packet. pauseNanoseconds resumes the sleep with the time left after a signal, so

@@ -8,8 +8,8 @@
 #include "bench/benchSetUps.h"
 #include "bench/streamCapture.h"
 #include "link/Receiver.h"
-#include "link/StopSignal.h"
-#include "link/UniqueFd.h"
+#include "os/StopSignal.h"
+#include "os/UniqueFd.h"
 
 int runCapture(const BenchCommand& command) {
     UniqueFd file(::open(command.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));

@@ -5,7 +5,7 @@
 #include "bench/benchLoops.h"
 #include "bench/benchSetUps.h"
 #include "display/Displayer.h"
-#include "link/StopSignal.h"
+#include "os/StopSignal.h"
 
 int runFlip(const BenchCommand&) {
     // Any video driver will do, also one that draws into memory: then Ctrl-C ends the flipping.

@@ -3,7 +3,7 @@
 #include "bench/benchLoops.h"
 #include "bench/benchSetUps.h"
 #include "link/Receiver.h"
-#include "link/StopSignal.h"
+#include "os/StopSignal.h"
 
 int runMonitor(const BenchCommand& command) {
     // As in main, the one Receiver lives for the whole run; the monitor hands nothing over.

@@ -13,7 +13,7 @@ int runBench(const BenchCommand& command) {
         case BenchMode::capture:
             return runCapture(command);
         case BenchMode::help:
-            std::cout << benchHelp();
+            std::cout << benchHelp(command.program);
             return 0;
         case BenchMode::version:
             std::cout << benchVersion();

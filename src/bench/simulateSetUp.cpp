@@ -6,7 +6,7 @@
 #include "bench/benchSetUps.h"
 #include "display/Displayer.h"
 #include "link/Receiver.h"
-#include "link/StopSignal.h"
+#include "os/StopSignal.h"
 
 namespace {
 // About the frame rate of the head. Unpaced, the simulated stream would print thousands of

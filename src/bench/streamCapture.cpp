@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "bench/FrameCounter.h"
-#include "link/StopSignal.h"
-#include "link/writeAll.h"
+#include "os/StopSignal.h"
+#include "os/writeAll.h"
 
 CaptureResult captureStream(int device, int out, const StopSignal& stop, std::optional<long> frameLimit) {
     CaptureResult result;

@@ -83,12 +83,3 @@ std::string faultText(const CliOutcome& outcome) {
             return {};
     }
 }
-
-std::string helpEntry(const std::string& lead, const std::string& text, std::size_t column) {
-    std::string entry = lead + std::string(column > lead.size() ? column - lead.size() : 1, ' ');
-    for (char c : text) {
-        entry += c;
-        if (c == '\n') entry += std::string(column, ' ');
-    }
-    return entry + "\n";
-}

@@ -56,7 +56,3 @@ CliOutcome readOptions(int argc, char** argv, const std::vector<CliOption>& opti
 // The fault in one line, for a program that words it itself: "unknown option --speed",
 // "-p needs a value", "unexpected argument 'extra'"; empty for none and for refused.
 std::string faultText(const CliOutcome& outcome);
-
-// One option's entry in --help: the lead ("  --fps N"), then its text from `column` on. The
-// text breaks its lines itself, with '\n'; each line after the first starts at `column` too.
-std::string helpEntry(const std::string& lead, const std::string& text, std::size_t column);

@@ -12,13 +12,13 @@
 class StopSignal;
 class WindowFeatures;
 
-// The display: one window, its renderer and three texture slots that take turns receiving the
-// newest decoded frame. The main thread opens the window and runs the render loop; frames are
-// converted into the slots from the receiver's worker thread, so the two meet under
-// textureMutex.
+// Everything the viewer puts on screen. Decoding is slow and drawing must not wait for it, so
+// the worker decodes each frame on its own thread and only the upload into one of three
+// rotating textures meets the main thread's drawing, under textureMutex.
 //
-// Every operation returns 0 on success and 1 on failure; failures are reported through
-// SDL_LogError and the program carries on. Only one thread at a time may convert frames.
+// The int results (0 good, 1 failed) are there for the log, not for the callers: a failure is
+// already on SDL_LogError, and a viewer that lost one picture should go on to the next one.
+// The decoding state has no lock, so conversions come from one thread at a time.
 class Displayer {
 public:
     Displayer() = default;
@@ -29,10 +29,10 @@ public:
     int createWindow();
     int renderWindow();
 
-    // Turns surface into a texture in the slot after the current one, makes that slot current
-    // and wakes the render loop. Without a surface (the frame did not decode) the slots stay as
-    // they are, so the last good picture stays on show. 0 only if all three slots then hold a
-    // texture.
+    // Uploads the decoded picture over the oldest texture and makes it the one drawn, then
+    // wakes the render loop. A frame that did not decode leaves the textures alone, so the last
+    // good picture stays up instead of a blank window. Reports 1 while any of the three holds
+    // no texture: before the third upload, or after one whose creation failed.
     int textureFromSurface();
 
     // Event and render loop of the main thread: waits for events and draws only when there is
@@ -50,19 +50,21 @@ public:
     // Main thread.
     void renderPass();
 
-    // Destroys the textures, the renderer and the window and shuts SDL down. Only after
-    // windowLoop has returned and no thread converts any more.
+    // Releases what createWindow and the conversions made, and SDL itself. A converting thread
+    // still running would upload into a freed renderer, so this waits for the end of
+    // windowLoop and of every conversion.
     int windowDestroy();
 
-    // One frame on its way to a texture slot: optional raw dump, memory stream, decoding.
-    // The frame must stay alive and unchanged until the conversion has finished: it is read in
-    // place, never copied.
+    // One frame on its way to a texture: the dump when asked for, a stream over its bytes, the
+    // decode. Copying 4 MiB frames would cost more than decoding them, so the stream reads the
+    // caller's vector where it is: the caller keeps it alive and untouched until the call ends.
     int imageFromVector(std::vector<unsigned char>* frame, bool printRaw);
     int createImageSurface();
     int vectorToTexture(std::vector<unsigned char>* frame, bool printRaw);
 
-    // Bench: converts the built-in frames t2, t1, t2, ... into the texture slots without end
-    // and without a pause, never returning. It is then the one converting thread.
+    // Bench: keeps the upload path busy with the two built-in frames in turn, for watching
+    // tearing and throughput. It never returns and takes the decoding state for itself, so
+    // nothing else may convert while it runs.
     void flipThroughTextures();
 
     // Written once by createWindow on the main thread before any other thread exists.
@@ -70,21 +72,22 @@ public:
     // Written once by renderWindow on the main thread. Every use after that, drawing on the
     // main thread and texture creation on the converting thread, is under textureMutex.
     SDL_Renderer* renderer = nullptr;
-    // Stream over the frame being decoded, null outside imageFromVector..createImageSurface.
-    // Used only by the converting thread, without a lock.
+    // Hands the frame's bytes to SDL_image; lives from imageFromVector to the decode in
+    // createImageSurface, null otherwise. Converting thread only, without a lock.
     SDL_RWops* frameStream = nullptr;
-    // Decoded picture waiting to become a texture. Written by createImageSurface, consumed by
-    // textureFromSurface, both on the converting thread, without a lock.
+    // The decode's result, kept only until textureFromSurface uploads and frees it. Converting
+    // thread only, without a lock.
     SDL_Surface* surface = nullptr;
-    // Each slot owns the texture it holds. Written by textureFromSurface on the converting
-    // thread, read by the render loop on the main thread; both under textureMutex. The
-    // converting thread also reads them without the lock, which is safe because no other
-    // thread writes them.
+    // A texture is freed only when a later upload takes its place. Written by
+    // textureFromSurface on the converting thread, read by the render loop on the main thread;
+    // both under textureMutex. The converting thread also reads them without the lock, which is
+    // safe because no other thread writes them.
     std::array<SDL_Texture*, 3> textureSlots{};
     // Slot of the newest texture. Written only by textureFromSurface, read by the render loop;
     // both under textureMutex.
     int currentTextureIndex = 0;
-    // Guards textureSlots, currentTextureIndex and every use of renderer.
+    // The one meeting point of drawing and uploading: a renderer is not safe for two threads,
+    // and the textures and their index must change together.
     std::mutex textureMutex;
 
     // Conversions made so far, the start-up picture's included.

@@ -1,6 +1,6 @@
 #include "headsim/framePacer.h"
 
-#include "link/StopSignal.h"
+#include "os/StopSignal.h"
 
 FramePacer::FramePacer(int fps, const StopSignal* stop)
     : period_(fps > 0 ? std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / fps

@@ -8,8 +8,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "frames/markers.h"
 #include "frames/testFrames.h"
-#include "link/markers.h"
 
 namespace {
 bool isJpegName(const std::filesystem::path& file) {

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "link/StopSignal.h"
+#include "os/StopSignal.h"
 
 namespace {
 constexpr int pollSliceMs = 100;

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "link/UniqueFd.h"
+#include "os/UniqueFd.h"
 
 class StopSignal;
 

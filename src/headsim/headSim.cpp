@@ -9,7 +9,7 @@
 #include "headsim/headLine.h"
 #include "headsim/lineWriter.h"
 #include "headsim/stableLink.h"
-#include "link/StopSignal.h"
+#include "os/StopSignal.h"
 
 namespace {
 using Wait = HeadLine::Wait;

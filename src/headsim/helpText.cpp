@@ -1,5 +1,5 @@
+#include "cli/helpLayout.h"
 #include "headsim/options.h"
-
 #include "version.h"
 
 std::string usageLine() {
@@ -8,21 +8,30 @@ std::string usageLine() {
            " [--linger SECONDS]";
 }
 
-std::string helpText() {
-    return usageLine() +
-           "\n"
-           "\n"
-           "A simulated measuring head: streams JPEG frames, each followed by its distance\n"
-           "records FF 69 H L (H*256+L millimetres), on a new pseudo-terminal or an existing line.\n"
-           "Prints 'headsim: streaming on DEVICE' (with ' via LINK' when --link is given) on\n"
-           "standard output; open DEVICE (or LINK) in the viewer. On a new pseudo-terminal the\n"
-           "stream starts once a reader opens the line and pauses while none has it open; a\n"
-           "reader that reopens gets the next frame from its start marker.\n"
-           "\n" +
-           optionHelp() +
-           "\n"
-           "SIGINT, SIGTERM and SIGHUP end it with status 0 and remove the link. Bad options and other "
-           "failures: status 1.\n";
+// The man page is this text through help2man (packaging/man/profilometer-headsim.h2m adds the
+// sections it has not).
+std::string helpText(const std::string& program) {
+    return "Usage: " + program + " [OPTION]...\n" +
+           helpParagraph(
+               "A simulated measuring head: streams JPEG frames, each followed by its distance "
+               "records FF 69 H L (H*256+L millimetres), on a new pseudo-terminal or an existing "
+               "line. Prints 'headsim: streaming on DEVICE' (with ' via LINK' when --link is "
+               "given) on standard output; open DEVICE (or LINK) in the viewer. On a new "
+               "pseudo-terminal the stream starts once a reader opens the line and pauses while "
+               "none has it open; a reader that reopens gets the next frame from its start "
+               "marker.",
+               0) +
+           "\n" + optionHelp() + "\nExit status:\n" +
+           helpEntry("  0",
+                     "stopped by SIGINT, SIGTERM or SIGHUP (the link is removed), or every frame of "
+                     "--count or the capture sent; and after --help and --version") +
+           helpEntry("  1",
+                     "a bad command line, or a failure: the pseudo-terminal, the line, the link, "
+                     "the frames or the capture") +
+           "\nFiles:\n" +
+           helpEntry("  PATH",
+                     "of --link: a symbolic link to the new pseudo-terminal, replaced atomically and "
+                     "removed at exit. Nothing else is written: frames and captures are only read");
 }
 
 std::string headsimVersion() { return std::string("profilometer-headsim ") + projectVersion + "\n"; }

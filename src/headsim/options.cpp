@@ -3,6 +3,7 @@
 #include <functional>
 #include <set>
 
+#include "cli/helpLayout.h"
 #include "cli/numbers.h"
 #include "cli/optionReader.h"
 #include "headsim/optionValues.h"
@@ -18,7 +19,7 @@ struct OptionSpec {
     char shortName;
     const char* longName;
     const char* valueName;  // nullptr for --help and --version, which take none
-    const char* text;       // for --help; breaks its own lines
+    const char* text;       // for --help
     Setter set;
 };
 
@@ -46,56 +47,56 @@ Setter text(std::string HeadOptions::*field) {
 const std::vector<OptionSpec>& optionSpecs() {
     static const std::vector<OptionSpec> specs = {
         {"Where:", '\0', "link", "PATH",
-         "also make PATH a symlink to the new pseudo-terminal (replaced\n"
-         "atomically, removed at exit), so the viewer's path stays the same;\n"
-         "once headsim ends, its /dev/pts number goes to the next\n"
+         "also make PATH a symlink to the new pseudo-terminal (replaced "
+         "atomically, removed at exit), so the viewer's path stays the same; "
+         "once headsim ends, its /dev/pts number goes to the next "
          "pseudo-terminal opened on the machine, the link goes with it",
          text(&HeadOptions::link)},
         {nullptr, '\0', "device", "PATH",
-         "write to this existing line (a serial port, one end of a socat\n"
+         "write to this existing line (a serial port, one end of a socat "
          "pair) instead of a new pseudo-terminal; no wait for a reader",
          text(&HeadOptions::device)},
         {"What:", '\0', "frames", "DIR",
-         "every *.jpg and *.jpeg in DIR, by name, cycled\n"
+         "every *.jpg and *.jpeg in DIR, by name, cycled "
          "(default: the two built-in test frames, alternating)",
          text(&HeadOptions::framesDir)},
         {nullptr, '\0', "capture", "FILE",
-         "replay a raw capture of a head's stream once, byte for byte,\n"
+         "replay a raw capture of a head's stream once, byte for byte, "
          "adding nothing, as fast as the reader takes it",
          text(&HeadOptions::capture)},
         {nullptr, '\0', "distance", "MM", "the distance in every trailer, 0 to 65535 (default 250)",
          number(&HeadOptions::distance, 0, 65535)},
         {nullptr, '\0', "ramp", "F:T:S",
-         "distances from F towards T in steps of S, starting again at F\n"
+         "distances from F towards T in steps of S, starting again at F "
          "once the next one would pass T",
          [](HeadOptions& options, const std::string& value) -> std::string {
              options.ramp = ramp(value);
              return options.ramp ? "" : "expected FROM:TO:STEP, millimetres 0 to 65535, STEP at least 1";
          }},
         {nullptr, '\0', "records", "N",
-         "distance records after each frame (default 20, 80 bytes). The\n"
-         "viewer takes the distance from the first 12 bytes behind the\n"
-         "end marker, and a record only when another one follows it, so\n"
-         "2 records (8 bytes) is the least that carries a distance; with\n"
-         "1 or 0 the viewer keeps the distance it had. More records\n"
+         "distance records after each frame (default 20, 80 bytes). The "
+         "viewer takes the distance from the first 12 bytes behind the "
+         "end marker, and a record only when another one follows it, so "
+         "2 records (8 bytes) is the least that carries a distance; with "
+         "1 or 0 the viewer keeps the distance it had. More records "
          "change nothing, and the next frame may follow at once",
          number(&HeadOptions::records, 0, 100000)},
         {"How:", '\0', "fps", "N",
-         "frames per second, 0 as fast as the line takes them (default 30,\n"
+         "frames per second, 0 as fast as the line takes them (default 30, "
          "the camera's rate)",
          number(&HeadOptions::fps, 0, 1000)},
         {nullptr, '\0', "chunk", "BYTES",
-         "bytes per write, 1 to 65536 (default 64, one full-speed USB packet).\n"
-         "Any size gives the same frames and distances; the viewer ends a\n"
-         "frame's trailer when the line stays quiet for 20 ms, so a head\n"
+         "bytes per write, 1 to 65536 (default 64, one full-speed USB packet). "
+         "Any size gives the same frames and distances; the viewer ends a "
+         "frame's trailer when the line stays quiet for 20 ms, so a head "
          "that pauses inside its trailer has the frame keep the last distance",
          number(&HeadOptions::chunk, 1, 65536)},
         {nullptr, '\0', "count", "N",
-         "stop after N frames, 0 never (default 0); the last bytes are left\n"
+         "stop after N frames, 0 never (default 0); the last bytes are left "
          "to the reader before the line is closed",
          number(&HeadOptions::count, 0, 1000000000)},
         {nullptr, '\0', "linger", "SECONDS",
-         "keep the line open this long after the reader took the last\n"
+         "keep the line open this long after the reader took the last "
          "bytes (default 1), so the hang-up does not cut the last frame off",
          [](HeadOptions& options, const std::string& value) -> std::string {
              auto parsed = seconds(value, 60);
@@ -165,14 +166,12 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
 }
 
 std::string optionHelp() {
-    // The text starts where the longest lead, "  --linger SECONDS", leaves room for it.
-    constexpr std::size_t textColumn = 21;
     std::string help;
     for (const OptionSpec& spec : optionSpecs()) {
         if (spec.section != nullptr) help += std::string(spec.section) + "\n";
-        std::string lead = std::string("  --") + spec.longName;
-        if (spec.valueName != nullptr) lead += std::string(" ") + spec.valueName;
-        help += helpEntry(lead, spec.text, textColumn);
+        help += helpEntry(optionLead(spec.shortName, spec.longName, spec.valueName), spec.text);
     }
     return help;
 }
+
+std::vector<CliOption> headsimOptions() { return cliOptions(optionSpecs()); }

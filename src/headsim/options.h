@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/optionReader.h"
+
 // A distance that climbs (or falls) from `from` towards `to` by `step` and starts again at
 // `from` once the next value would pass `to`.
 struct Ramp {
@@ -42,6 +44,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& args);
 std::string usageLine();
 // The options part of --help, from the option table.
 std::string optionHelp();
-std::string helpText();
+// --help, which begins with the name the program was started under.
+std::string helpText(const std::string& program);
+// Every option of the table, as getopt_long reads them.
+std::vector<CliOption> headsimOptions();
 // The installed program's name and the project's version, for --version.
 std::string headsimVersion();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "link/markers.h"
+#include "frames/markers.h"
 
 namespace {
 constexpr unsigned char scanHeaderCode = 0xDA;

@@ -3,7 +3,8 @@
 #include <array>
 #include <cstddef>
 
-// The unit of every read of the image stream. The head's USB endpoint hands over at most
-// 64 bytes at a time, so one read never asks for more.
+// Reads of the stream are sized to the head's full-speed USB endpoint, which moves 64 bytes per
+// transfer at most: a bigger read would bring nothing sooner, and the marker searches and the
+// bench monitor are written for one transfer at a time.
 inline constexpr std::size_t packetSize = 64;
 using Packet = std::array<unsigned char, packetSize>;

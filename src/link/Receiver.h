@@ -13,13 +13,14 @@
 #include "link/DropReport.h"
 #include "link/FrameAssembler.h"
 #include "link/Packet.h"
-#include "link/SaveFailures.h"
-#include "link/StopSignal.h"
-#include "link/UniqueFd.h"
 #include "link/linkState.h"
 #include "link/trailer.h"
+#include "os/StopSignal.h"
+#include "os/UniqueFd.h"
+#include "records/SaveFailures.h"
 
 class Displayer;
+class FrameFeed;
 class FrameLog;
 
 // The pause between two attempts to open the device.
@@ -68,6 +69,7 @@ public:
     // after. See the fields below for what each does.
     void setStopSignal(const StopSignal* stop) { stopSignal = stop; }
     void setFrameLog(FrameLog* log) { frameLog = log; }
+    void setFrameFeed(FrameFeed* feed) { frameFeed = feed; }
     void setImageFolder(UniqueFd folder) { imageFolder = std::move(folder); }
     void setSimulatedStream(bool simulated) { simulatedStream = simulated; }
     void setTrailerQuietMs(int milliseconds) { trailerQuietMs = milliseconds; }
@@ -105,11 +107,13 @@ public:
     std::array<std::vector<unsigned char>, 3> frameSlots;
     // The display that frames are handed to; not owned.
     Displayer* displayer;
-    // Last distance read, in millimetres.
+    // Millimetres, as the newest trailer gave them. A frame without a trailer of its own keeps
+    // the value before it, so a saved name always carries a reading that came from the head.
     int distance = 0;
-    // 1 when the last bytes searched ended with 0xFF and completed no marker.
+    // A marker may be split across two reads. 1 keeps the note that the bytes searched last
+    // ended in a lone 0xFF, so that a marker's second byte at the start of the next read counts.
     int markerPending = 0;
-    // Position in the simulated stream of the next byte simulateRead serves; 0 to 1023.
+    // Where simulateRead goes on in its endless cycle over the built-in frames; 0 to 1023.
     int simulatedPosition = 0;
     // Number of the next saved image. main sets it past the numbers already in the folder
     // before the worker starts; a name found taken anyway is skipped.
@@ -166,13 +170,19 @@ private:
     // Records every frame received (the CSV file, the summary), when main gives one before the
     // device is opened; not owned. Receiving thread only.
     FrameLog* frameLog = nullptr;
+    // Where each published frame goes next, with its record, for the readers beside the
+    // receiver; only together with a frameLog, which makes the record. Not owned; set before
+    // the device is opened. Receiving thread only; the feed itself is safe for its readers.
+    FrameFeed* frameFeed = nullptr;
     // The path given to openStream, kept so that a head that goes away can be opened again.
     std::string devicePath;
     // Ends every wait of the receiver once requested, so that the program can stop while the
     // head sends nothing or is missing. Set by main before the device is opened; without it
-    // the waits are never cut short. Every read of the device follows a wait that polls it, so
-    // a stop never finds the receiving thread inside a read. Requested from any thread while
-    // the receiving thread waits; the StopSignal itself is safe for that.
+    // the waits are never cut short. The line is non-blocking and a read comes first, so a read
+    // never waits: one that finds nothing queued gives way to a wait that polls this signal
+    // beside the line, and a flood is cut short by a look at it every readsBetweenStopChecks
+    // reads. Requested from any thread while the receiving thread waits; the StopSignal itself
+    // is safe for that.
     const StopSignal* stopSignal = nullptr;
 
     enum class ReadResult { data, failed, deviceLost, stopped };
@@ -200,6 +210,7 @@ private:
     bool lineStillUp() const;
     bool readDistance();
     std::string saveFrame(const std::vector<unsigned char>& frame);
-    UniqueFd createImageFile(std::string& name);
+    // Tells a failed save once per run of failures; gives the empty name.
+    std::string saveFailed(SaveStep step, int error, const std::string& name);
     void publishFrame(const std::vector<unsigned char>& frame);
 };

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "link/UniqueFd.h"
+#include "os/UniqueFd.h"
 
 // One attempt to open the head's serial device for this program alone.
 struct OpenAttempt {
@@ -26,7 +26,9 @@ struct OpenAttempt {
 // Opens `path` read-write, never as the controlling terminal, and takes an exclusive lock on it
 // so that a second viewer on the same head is turned away instead of splitting the stream. A
 // path that is no terminal (a regular file, a FIFO, a directory, /dev/zero) is never opened
-// for reading or left open. Reads on the descriptor block.
+// for reading or left open. The descriptor stays non-blocking (O_NONBLOCK, which also keeps
+// the open from waiting for carrier): a read with nothing queued fails with EAGAIN at once, and
+// the receiver's wait on the line and the stop signal does the waiting.
 OpenAttempt openSerialDevice(const char* path);
 
 // The one line that explains a failed attempt, with a hint where the user can mend it.

@@ -79,34 +79,39 @@ TEST(CommandLine, Errors) {
     }
 }
 
+// What a user must see: help that was asked for names the program as it was started, without
+// sudo, and the same help whichever way it was asked for; the version names the installed program.
 TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
-    struct Case {
-        const char* name;
-        std::vector<std::string> args;
-        std::string out;
-    };
-    const Case cases[] = {
-        {"--help", {"--help"}, helpText(optionRows(), keyRows())},
-        {"-h, even after other options",
-         {"-p", "/dev/ttyACM0", "-rs", "-h"},
-         helpText(optionRows(), keyRows())},
-        {"--version", {"--version"}, std::string("profilometer-viewer ") + projectVersion + "\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        RunResult result = run(withProgram(c.args));
+    const std::string helpStart = "Usage: " + mainBinary + " -p PATH [OPTION]...\n";
+    const std::vector<std::vector<std::string>> helpCalls = {{"--help"}, {"-p", "/dev/ttyACM0", "-rs", "-h"}};
+    std::string firstHelp;
+    for (const auto& args : helpCalls) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        RunResult result = run(withProgram(args));
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, "");
+        EXPECT_TRUE(result.out.starts_with(helpStart)) << result.out;
+        EXPECT_EQ(result.out.find("sudo"), std::string::npos);
+        for (const char* part :
+             {"\nOptions:\n  -p PATH ", "\n  -s  ", "\nExit status:\n  0  ", "\n  1  ",
+              "\nFiles:\n  N_distance_mm.jpg ", "\n  snapshot_DATE_TIME.ms_distance_mm.jpg\n"}) {
+            EXPECT_NE(result.out.find(part), std::string::npos) << part;
+        }
+        if (firstHelp.empty()) firstHelp = result.out;
+        EXPECT_EQ(result.out, firstHelp);
     }
+    RunResult version = run(withProgram({"--version"}));
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.err, "");
+    EXPECT_EQ(version.out, std::string("profilometer-viewer ") + projectVersion + "\n");
     EXPECT_THAT(projectVersion, ::testing::MatchesRegex("[0-9]+\\.[0-9]+\\.[0-9]+"));
 }
 
 // The help lists every option of the table by itself, and the keys once there are any, laid out
 // for a terminal of 80 columns and for help2man: the usage lines first, options indented.
 TEST(CommandLine, HelpListsEveryRowOfTheTables) {
-    std::string help = helpText(optionRows(), keyRows());
-    EXPECT_TRUE(help.starts_with(usage + "\n")) << help;
+    std::string help = helpText("main", optionRows(), keyRows());
+    EXPECT_TRUE(help.starts_with("Usage: main -p PATH [OPTION]...\n")) << help;
     for (const char* lead :
          {"\n  -p PATH  ", "\n  -r  ", "\n  -s  ", "\n      --output-dir DIR  ", "\n      --csv FILE  ",
           "\n      --summary  ", "\n      --osd  ", "\n      --keep-aspect  ", "\n      --fullscreen  ",
@@ -117,8 +122,9 @@ TEST(CommandLine, HelpListsEveryRowOfTheTables) {
     EXPECT_NE(help.find("\nOptions:\n"), std::string::npos);
     EXPECT_NE(help.find("\nExit status:\n"), std::string::npos);
     EXPECT_NE(help.find("\nFiles:\n"), std::string::npos);
-    EXPECT_NE(help.find("larger than 4096x4096 pixels"), std::string::npos) << "the display's limit";
-    EXPECT_EQ(helpText(optionRows(), {}).find("Keys in the window"), std::string::npos)
+    EXPECT_NE(help.find("\nLimits:\n"), std::string::npos);
+    EXPECT_NE(help.find("4096x4096"), std::string::npos) << "the display's limit";
+    EXPECT_EQ(helpText("main", optionRows(), {}).find("Keys in the window"), std::string::npos)
         << "no section without keys";
 
     const std::string twoLongWords = std::string(30, 'w') + " " + std::string(60, 'v');
@@ -126,7 +132,7 @@ TEST(CommandLine, HelpListsEveryRowOfTheTables) {
         {'\0', "a-very-long-option-name", "VALUE", "goes below its name", nullptr},
         {'q', nullptr, nullptr, twoLongWords.c_str(), nullptr}};
     std::vector<KeyRow> keys = {{"F11", "full screen on and off"}, {"Space", "pause"}};
-    std::string extended = helpText(options, keys);
+    std::string extended = helpText("main", options, keys);
     EXPECT_NE(
         extended.find("      --a-very-long-option-name VALUE\n                        goes below its name\n"),
         std::string::npos)

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -137,11 +136,5 @@ TEST(DevicePath, TheLineIsGivenBackAsItWas) {
     viewer.signal(SIGTERM);
     EXPECT_EQ(viewer.wait(5s), 0);
 
-    termios after{};
-    ASSERT_EQ(tcgetattr(head.master(), &after), 0);
-    EXPECT_EQ(after.c_iflag, before.c_iflag);
-    EXPECT_EQ(after.c_oflag, before.c_oflag);
-    EXPECT_EQ(after.c_cflag, before.c_cflag);
-    EXPECT_EQ(after.c_lflag, before.c_lflag);
-    EXPECT_EQ(0, std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc));
+    EXPECT_TRUE(lineGivenBack(head.master(), before));
 }

@@ -31,15 +31,15 @@ TEST(BenchCommand, ReadsEachSubcommandWithItsOptions) {
     };
     const Case cases[] = {
         {{"monitor", "-p", "/dev/ttyACM0"},
-         {BenchMode::monitor, "/dev/ttyACM0", "", std::nullopt, false, false}},
-        {{"flip"}, {BenchMode::flip, "", "", std::nullopt, false, false}},
-        {{"simulate"}, {BenchMode::simulate, "", "", std::nullopt, false, false}},
-        {{"simulate", "-s", "-r"}, {BenchMode::simulate, "", "", std::nullopt, true, true}},
-        {{"simulate", "-rs"}, {BenchMode::simulate, "", "", std::nullopt, true, true}},
+         {BenchMode::monitor, "/dev/ttyACM0", "", std::nullopt, false, false, "bench"}},
+        {{"flip"}, {BenchMode::flip, "", "", std::nullopt, false, false, "bench"}},
+        {{"simulate"}, {BenchMode::simulate, "", "", std::nullopt, false, false, "bench"}},
+        {{"simulate", "-s", "-r"}, {BenchMode::simulate, "", "", std::nullopt, true, true, "bench"}},
+        {{"simulate", "-rs"}, {BenchMode::simulate, "", "", std::nullopt, true, true, "bench"}},
         {{"capture", "-p", "/dev/ttyACM1", "-o", "s.raw"},
-         {BenchMode::capture, "/dev/ttyACM1", "s.raw", std::nullopt, false, false}},
+         {BenchMode::capture, "/dev/ttyACM1", "s.raw", std::nullopt, false, false, "bench"}},
         {{"capture", "-o", "s.raw", "-n", "12", "-p", "/x"},
-         {BenchMode::capture, "/x", "s.raw", 12, false, false}},
+         {BenchMode::capture, "/x", "s.raw", 12, false, false, "bench"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -110,9 +110,11 @@ TEST(BenchCommand, HelpAndVersionGoToStandardOutputWithStatusZero) {
         RunResult result = run({BENCH_BINARY, option, "capture"});
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.err, "");
-        EXPECT_EQ(result.out.rfind(usage, 0), 0u);
-        for (const char* word : {"\n  monitor ", "\n  flip ", "\n  simulate ", "\n  capture ", "\n  -p PATH ",
-                                 "\n  -o FILE ", "\n  -n FRAMES ", "\n  -r ", "\n  -s ", "\n  --version "}) {
+        EXPECT_TRUE(result.out.starts_with(std::string("Usage: ") + BENCH_BINARY + " monitor -p PATH\n"))
+            << result.out;
+        for (const char* word :
+             {"\n  monitor ", "\n  flip ", "\n  simulate ", "\n  capture ", "\n  -p PATH ", "\n  -o FILE ",
+              "\n  -n FRAMES ", "\n  -r ", "\n  -s ", "\n      --version "}) {
             EXPECT_NE(result.out.find(word), std::string::npos) << word;
         }
     }

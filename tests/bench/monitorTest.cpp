@@ -13,7 +13,7 @@
 #include "Pty.h"
 #include "bench/benchLoops.h"
 #include "link/Receiver.h"
-#include "link/StopSignal.h"
+#include "os/StopSignal.h"
 #include "waiting.h"
 
 using namespace std::chrono_literals;

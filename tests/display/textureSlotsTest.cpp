@@ -68,12 +68,14 @@ TEST_P(TextureSlots, WindowAndRendererAsOpened) {
     SDL_RendererInfo info;
     ASSERT_EQ(SDL_GetRendererInfo(display.renderer, &info), 0);
     EXPECT_STREQ(info.name, "software");
-    // A new Displayer's pass clears, draws nothing and presents.
+    // Before any upload there is nothing to draw: the pass must still present a cleared
+    // window rather than fail or show garbage.
     drawOnePass();
     expectCleared(windowPicture());
 }
 
-// The live start-up: the start-up frame four times, then the first received frame.
+// What the viewer does at start-up (four uploads of the built-in picture, so that every slot
+// holds one, and then the first frame from the head), slot by slot.
 TEST_P(TextureSlots, RotationFromANewDisplayer) {
     struct Step {
         int index;
@@ -118,8 +120,8 @@ TEST_P(TextureSlots, ConversionWithoutASurface) {
     expectBars(windowPicture(), t1Bars);
 }
 
-// A texture that SDL cannot make is reported with SDL's reason; its slot is left empty and
-// current, and the next good frame fills the slot after it.
+// SDL refuses a texture (here for a picture of width 0): the log must carry SDL's own reason,
+// and the rotation must go on, so that one bad upload costs one picture and no more.
 TEST_P(TextureSlots, TextureCreationFails) {
     for (int i = 0; i < 3; ++i) {
         convert(&t1);

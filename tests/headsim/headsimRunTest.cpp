@@ -183,8 +183,8 @@ TEST(headsimRun, HelpGoesToStandardOutput) {
     RunResult result = run(withProgram({"--help"}));
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out.rfind(usage, 0), 0u);
-    EXPECT_NE(result.out.find("2 records (8 bytes) is the least"), std::string::npos);
+    EXPECT_TRUE(result.out.starts_with("Usage: " + headsim + " [OPTION]...\n")) << result.out;
+    EXPECT_NE(result.out.find("so 2 records (8 bytes)"), std::string::npos);
 }
 
 TEST(headsimRun, VersionNamesTheInstalledProgramWhateverFollows) {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "link/UniqueFd.h"
+#include "os/UniqueFd.h"
 #include "testStream.h"
 
 // The viewer's end of the head's line: the device opened O_RDWR | O_NOCTTY and set raw, read

@@ -119,12 +119,12 @@ TEST(headsimOptions, ProblemsAreNamedInOneLine) {
 }
 
 TEST(headsimOptions, HelpExplainsHowManyRecordsCarryADistance) {
-    std::string help = helpText();
-    EXPECT_EQ(help.rfind(usageLine() + "\n", 0), 0u);
-    EXPECT_NE(help.find("2 records (8 bytes) is the least"), std::string::npos);
+    std::string help = helpText("headsim");
+    EXPECT_TRUE(help.starts_with("Usage: headsim [OPTION]...\n")) << help;
+    EXPECT_NE(help.find("so 2 records (8 bytes)"), std::string::npos);
     for (const char* option : {"--link", "--device", "--frames", "--capture", "--fps", "--distance", "--ramp",
                                "--records", "--chunk", "--count", "--linger", "--help"}) {
         SCOPED_TRACE(option);
-        EXPECT_NE(help.find(std::string("  ") + option), std::string::npos);
+        EXPECT_NE(help.find(std::string(" ") + option + " "), std::string::npos);
     }
 }

@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "link/frameRecord.h"
+#include "records/frameRecord.h"
 
 using namespace std::chrono;
 
@@ -35,6 +35,28 @@ TEST(CsvRow, FieldsInTheirColumns) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(csvRow(c.record), c.row);
+    }
+}
+
+TEST(RecordJson, TheCsvFieldsByTheirColumnNames) {
+    struct Case {
+        FrameRecord record;
+        std::string json;
+    };
+    const Case cases[] = {
+        {record(0, 0, 0, 250, true),
+         R"({"time":"1970-01-01T00:00:00.000Z","seconds":0.000,"frame":0,"distance_mm":250,)"
+         R"("distance_fresh":true,"file":""})"},
+        {record(1798189203005, 3723045, 41, 0, false, "40_0_mm.jpg"),
+         R"({"time":"2026-12-25T09:00:03.005Z","seconds":3723.045,"frame":41,"distance_mm":0,)"
+         R"("distance_fresh":false,"file":"40_0_mm.jpg"})"},
+        {record(-1, 1, 1, -4, true, "a\"b\\c\n"),
+         R"({"time":"1969-12-31T23:59:59.999Z","seconds":0.001,"frame":1,"distance_mm":-4,)"
+         R"("distance_fresh":true,"file":"a\"b\\c\u000a"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        EXPECT_EQ(recordJson(c.record), c.json);
     }
 }
 

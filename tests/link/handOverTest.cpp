@@ -86,7 +86,7 @@ TEST_P(HandOver, TheNewestFrameReachesTheWindow) {
     CapturedStream out(std::cout);
     receiver.bufferToDisplay(true);
     EXPECT_EQ(out.text(), dumpOf(t2));
-    // A failed save publishes nothing, so the next hand-over shows the same slot again.
+    // Nothing was published in between, so a second hand-over shows the same slot again.
     receiver.bufferToDisplay(true);
     EXPECT_EQ(out.text(), dumpOf(t2) + dumpOf(t2));
     drawOnePass();

@@ -1,8 +1,8 @@
 // The marker search over packets and over reads of any length.
 #include <gtest/gtest.h>
 
+#include "frames/markers.h"
 #include "link/Receiver.h"
-#include "link/markers.h"
 
 namespace {
 Packet packetWith(std::initializer_list<std::pair<int, unsigned char>> bytes) {

@@ -16,9 +16,9 @@
 #include "TmpfsMount.h"
 #include "expected.h"
 #include "link/Receiver.h"
-#include "link/SaveFailures.h"
-#include "link/imageFolder.h"
-#include "link/imageName.h"
+#include "records/SaveFailures.h"
+#include "records/imageFolder.h"
+#include "records/imageName.h"
 #include "testStream.h"
 
 using namespace std::chrono_literals;

@@ -15,8 +15,8 @@
 #include "Pty.h"
 #include "TempDir.h"
 #include "link/Receiver.h"
-#include "link/StopSignal.h"
-#include "link/pause.h"
+#include "os/StopSignal.h"
+#include "os/pause.h"
 #include "waiting.h"
 
 using namespace std::chrono_literals;

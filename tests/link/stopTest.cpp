@@ -13,7 +13,7 @@
 #include "Pty.h"
 #include "TempDir.h"
 #include "link/Receiver.h"
-#include "link/StopSignal.h"
+#include "os/StopSignal.h"
 #include "testStream.h"
 
 using namespace std::chrono_literals;

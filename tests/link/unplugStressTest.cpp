@@ -22,7 +22,7 @@
 #include "TempDir.h"
 #include "expected.h"
 #include "link/Receiver.h"
-#include "link/StopSignal.h"
+#include "os/StopSignal.h"
 #include "testStream.h"
 #include "waiting.h"
 

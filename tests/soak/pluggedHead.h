@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "Pty.h"
-#include "link/UniqueFd.h"
+#include "os/UniqueFd.h"
 
 // The soak's head behind a fixed device path: a symbolic link to a fresh pseudo-terminal while
 // plugged, no link at all while unplugged. A hung-up pty is never used again: its number goes

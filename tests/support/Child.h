@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "link/UniqueFd.h"
+#include "os/UniqueFd.h"
 
 // A program run as a subprocess with its standard output and error captured, as a user at a
 // terminal would see them.
@@ -35,6 +35,8 @@ public:
     int wait(std::chrono::milliseconds timeout);
 
     void signal(int number);
+    // The program's process, for looking at it in /proc.
+    pid_t pid() const { return pid_; }
 
     const std::string& out() const { return out_; }
     const std::string& err() const { return err_; }

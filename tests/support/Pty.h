@@ -5,7 +5,7 @@
 #include <string>
 
 #include "frames/Bytes.h"
-#include "link/UniqueFd.h"
+#include "os/UniqueFd.h"
 
 // A pseudo-terminal standing in for the head: the code under test opens the slave path exactly
 // as it would open /dev/ttyACM0, and the test writes the head's stream into the master.

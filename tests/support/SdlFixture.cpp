@@ -92,8 +92,16 @@ XvfbServer::XvfbServer() {
 
 XvfbServer::~XvfbServer() {
     if (pid > 0) {
-        kill(pid, SIGTERM);
+        ::kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
+    }
+}
+
+void XvfbServer::kill() {
+    if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
     }
 }
 

@@ -61,6 +61,9 @@ public:
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
 
+    // Ends the server at once, as a crash would: every client's connection breaks.
+    void kill();
+
     // What the server's screen shows, taken with xwd; empty when xwd is not installed.
     static std::optional<Picture> screenshot();
 

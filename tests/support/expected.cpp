@@ -1,5 +1,6 @@
 #include "expected.h"
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -15,4 +16,20 @@ std::string dumpOf(const std::vector<unsigned char>& frame) {
     std::ostringstream out;
     rawDump(out, frame);
     return out.str();
+}
+
+::testing::AssertionResult lineGivenBack(int master, const termios& before) {
+    termios after{};
+    if (tcgetattr(master, &after) != 0) return ::testing::AssertionFailure() << "tcgetattr failed";
+    const std::pair<const char*, bool> same[] = {
+        {"c_iflag", after.c_iflag == before.c_iflag},
+        {"c_oflag", after.c_oflag == before.c_oflag},
+        {"c_cflag", after.c_cflag == before.c_cflag},
+        {"c_lflag", after.c_lflag == before.c_lflag},
+        {"c_cc", std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc) == 0},
+    };
+    for (const auto& [field, equal] : same) {
+        if (!equal) return ::testing::AssertionFailure() << field << " differs from before the viewer";
+    }
+    return ::testing::AssertionSuccess();
 }

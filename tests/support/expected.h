@@ -1,8 +1,12 @@
 #pragma once
 
+#include <termios.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "Child.h"
 
@@ -17,3 +21,7 @@ std::vector<unsigned char> contentOf(const std::filesystem::path& file);
 
 // The raw dump of a frame, as the viewer prints it with -r.
 std::string dumpOf(const std::vector<unsigned char>& frame);
+
+// The line of `master` has the settings it had before the viewer made it raw: every flag and
+// control character (a failure names the first that differs).
+::testing::AssertionResult lineGivenBack(int master, const termios& before);

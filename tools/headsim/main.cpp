@@ -4,12 +4,12 @@
 
 #include "headsim/headSim.h"
 #include "headsim/options.h"
-#include "link/StopSignal.h"
+#include "os/StopSignal.h"
 
 int main(int argc, char** argv) {
     ParsedOptions parsed = parseOptions({argv + 1, argv + argc});
     if (parsed.help) {
-        std::cout << helpText();
+        std::cout << helpText(argv[0]);
         return 0;
     }
     if (parsed.version) {

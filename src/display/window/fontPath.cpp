@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "link/UniqueFd.h"
+#include "os/UniqueFd.h"
 
 const std::vector<std::string> dejaVuPaths = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",

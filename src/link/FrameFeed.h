@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "records/frameRecord.h"
+
+// One frame as the feed hands it out: its record (the CSV row's fields), the counts after it, and
+// its JPEG bytes exactly as received, shared by every reader without a copy.
+struct FedFrame {
+    long sequence = 0;  // 1 for the first frame fed, then 2, 3, ...; 0 before any
+    FrameRecord record;
+    FrameTally tally;
+    std::shared_ptr<const std::vector<unsigned char>> jpeg;
+};
+
+// The one place where every frame goes after its publication, for whoever reads beside the
+// receiver (the HTTP server, a broker link). It holds the newest frame only: a reader that comes
+// back late gets the newest one and learns from the sequence how many it missed, so no reader
+// ever holds up the receiver. Without readers a feed costs one small allocation per frame: the
+// bytes are moved in, never copied.
+class FrameFeed {
+public:
+    // Receiving thread: the frame just published, with its record and the tally after it. The
+    // bytes are taken over.
+    void feed(const FrameRecord& record, const FrameTally& tally, std::vector<unsigned char>&& jpeg);
+
+    // Any thread: the newest frame, sequence 0 before the first.
+    FedFrame newest() const;
+
+    // Any thread: waits until a frame newer than sequence `after` has been fed, the feed is
+    // closed, or `deadline` passes; then gives the newest frame (still `after` or older when
+    // nothing newer came).
+    FedFrame waitNewer(long after, std::chrono::steady_clock::time_point deadline) const;
+
+    // Wakes every waiter and keeps them from waiting again: the run is ending.
+    void close();
+    bool closed() const;
+
+private:
+    // The newest frame and the closing; written by feed and close, read by every reader, all
+    // under mutex_. fed_ wakes the readers that wait for a newer frame or the closing.
+    mutable std::mutex mutex_;
+    mutable std::condition_variable fed_;
+    FedFrame newest_;
+    bool closed_ = false;
+};
