@@ -8,17 +8,19 @@ void DropReport::dropped(const FrameAssembler::Drop& drop, Clock::time_point now
         secondStart_ = now;
         linesThisSecond_ = 0;
     }
+    // A frame over the bound takes megabytes to come about: each is told.
+    if (drop.reason == FrameAssembler::DropReason::tooLong) {
+        std::cerr << "Dropped frame: no end marker within " << std::dec << maxFrameBytes << " bytes"
+                  << std::endl;
+        return;
+    }
     if (linesThisSecond_ == linesPerSecond) {
         ++heldBack_;
         return;
     }
     ++linesThisSecond_;
-    if (drop.reason == FrameAssembler::DropReason::tooLong) {
-        std::cerr << "Dropped frame: no end marker within " << std::dec << maxFrameBytes << " bytes" << std::endl;
-    } else {
-        std::cerr << "Dropped frame: a new start marker after " << std::dec << drop.bytes
-                  << " bytes without an end marker" << std::endl;
-    }
+    std::cerr << "Dropped frame: a new start marker after " << std::dec << drop.bytes
+              << " bytes without an end marker" << std::endl;
 }
 
 void DropReport::end() {

@@ -20,8 +20,8 @@ bool carriesLength(unsigned char code) {
 }
 
 struct Pairs {
-    bool endUnopened = false;  // an end marker with no start marker before it
-    bool startOpen = false;    // a start marker with no end marker after it
+    bool endUnopened = false;                              // an end marker with no start marker before it
+    bool startOpen = false;                                // a start marker with no end marker after it
     std::size_t lastStart = static_cast<std::size_t>(-1);  // where the last start marker stands
 };
 
@@ -334,7 +334,8 @@ FrameAssembler::Outcome FrameAssembler::structureBroken() {
 }
 
 bool FrameAssembler::mayLookAgain() const {
-    return unconfirmed_ != none && lookedAgain_ + (frame_.size() - unconfirmed_) <= 2 * taken_ + lookAgainAllowance;
+    return unconfirmed_ != none &&
+           lookedAgain_ + (frame_.size() - unconfirmed_) <= 2 * taken_ + lookAgainAllowance;
 }
 
 FrameAssembler::Outcome FrameAssembler::lookAgain() {

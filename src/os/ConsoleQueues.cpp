@@ -56,15 +56,15 @@ OutputQueue::Writer writerTo(int fd) {
 void tellOnErrors(const std::string& line) { std::cerr << line << std::endl; }
 }  // namespace
 
-ConsoleQueues::ConsoleQueues() {
+ConsoleQueues::ConsoleQueues(int outputFd, int errorFd) {
     // A reader that has gone away is a failed write of that output (EPIPE), told once; the
     // signal's default would end the viewer with the head's line left raw.
     ::signal(SIGPIPE, SIG_IGN);
     output_ = std::make_unique<OutputQueue>(
-        OutputQueue::Names{"Standard output", "lines", "Failed to write standard output"}, writerTo(STDOUT_FILENO),
+        OutputQueue::Names{"Standard output", "lines", "Failed to write standard output"}, writerTo(outputFd),
         tellOnErrors);
     errors_ = std::make_unique<OutputQueue>(
-        OutputQueue::Names{"Standard error", "lines", "Failed to write standard error"}, writerTo(STDERR_FILENO),
+        OutputQueue::Names{"Standard error", "lines", "Failed to write standard error"}, writerTo(errorFd),
         // Standard error's own notices cannot wait for it: they go with its queue or not at all.
         tellOnErrors);
     outputBuffer_ = std::make_unique<QueuedStreamBuf>(*output_, 0);
@@ -88,4 +88,6 @@ void ConsoleQueues::finishOutput(std::chrono::steady_clock::time_point deadline)
     tellUntold(*output_);
 }
 
-void ConsoleQueues::finishErrors(std::chrono::steady_clock::time_point deadline) { errors_->finish(deadline); }
+void ConsoleQueues::finishErrors(std::chrono::steady_clock::time_point deadline) {
+    errors_->finish(deadline);
+}

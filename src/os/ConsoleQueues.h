@@ -15,7 +15,8 @@
 // after every thread that prints has ended.
 class ConsoleQueues {
 public:
-    ConsoleQueues();
+    // Standard output and error by default; a test gives descriptors of its own.
+    explicit ConsoleQueues(int outputFd = 1, int errorFd = 2);
     ~ConsoleQueues();
     ConsoleQueues(const ConsoleQueues&) = delete;
     ConsoleQueues& operator=(const ConsoleQueues&) = delete;

@@ -67,8 +67,9 @@ bool OutputQueue::push(std::string text) {
         }
         // Once it drops, an output takes texts again only when it has written all it had: a
         // reader that takes a line now and then has not caught up.
-        bool full = state.dropping > 0 ? !state.texts.empty()
-                                       : !state.texts.empty() && state.queuedBytes + text.size() > state.capacity;
+        bool full = state.dropping > 0
+                        ? !state.texts.empty()
+                        : !state.texts.empty() && state.queuedBytes + text.size() > state.capacity;
         if (full) {
             if (state.dropping == 0) {
                 notice = state.names.output + " is not keeping up: its " + state.names.units +
@@ -121,8 +122,8 @@ void OutputQueue::writeAll(const std::shared_ptr<State>& shared) {
                 }
                 state.texts.clear();
                 state.queuedBytes = 0;
-                notice = state.names.failure + ": " + std::strerror(error) + "; no more " + state.names.units +
-                         " are written to it";
+                notice = state.names.failure + ": " + std::strerror(error) + "; no more " +
+                         state.names.units + " are written to it";
             } else {
                 state.queuedBytes -= state.texts.front().size();
                 state.texts.pop_front();

@@ -64,7 +64,8 @@ std::string FrameLog::openCsv(const std::string& path, const std::string& device
     auto file = std::make_shared<CsvFile>();
     // O_APPEND: every row goes to the end, whatever else appends to the file meanwhile.
     // O_NONBLOCK: the open of a FIFO with no reader would wait for one, deaf to every signal.
-    file->fd.reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0666));
+    file->fd.reset(
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0666));
     if (!file->fd && errno == ENXIO) {
         return openFailure(path, "a FIFO that no program reads; start its reader first");
     }

@@ -53,7 +53,8 @@ void SnapshotWriter::save(std::vector<unsigned char> bytes, int distance) {
         // A key held down on a large frame would otherwise queue copies faster than the disk
         // takes them.
         if (!queued.empty() && queuedBytes + request.bytes.size() > maxQueuedBytes) {
-            std::cerr << "No snapshot: " << queued.size() << " snapshots are still being written" << std::endl;
+            std::cerr << "No snapshot: " << queued.size() << " snapshots are still being written"
+                      << std::endl;
             return;
         }
         queuedBytes += request.bytes.size();

@@ -133,8 +133,9 @@ TEST(BlockedOutputs, StdoutNobodyReadsHoldsUpNeitherReceptionNorTheStop) {
     stdoutPipe.writeEnd.reset();
     ASSERT_TRUE(viewer.waitForErr("No window", 10s)) << viewer.err();
 
-    ASSERT_TRUE(sendUntil(head, bigFrame, [&] { return viewer.waitForErr("Standard output is not keeping up", 1ms); }))
-        << viewer.err();
+    ASSERT_TRUE(sendUntil(head, bigFrame, [&] {
+        return viewer.waitForErr("Standard output is not keeping up", 1ms);
+    })) << viewer.err();
     std::size_t savedAtDrop = filesIn(dir.path());
     ASSERT_TRUE(sendUntil(head, bigFrame, [&] { return filesIn(dir.path()) >= savedAtDrop + 10; }))
         << "frames are still received and saved while standard output is held up";
@@ -157,8 +158,9 @@ TEST(BlockedOutputs, CsvFifoWithoutReaderEndsTheStartAtOnce) {
     fs::path fifo = makeFifo(dir);
     Child viewer({MAIN_BINARY, "-p", head.path(), "--csv", fifo.string()}, dir.path(), withoutDisplay);
     EXPECT_EQ(viewer.wait(10s), 1) << viewer.err();
-    EXPECT_NE(viewer.err().find("Failed to open CSV file " + fifo.string() + ": a FIFO that no program reads"),
-              std::string::npos)
+    EXPECT_NE(
+        viewer.err().find("Failed to open CSV file " + fifo.string() + ": a FIFO that no program reads"),
+        std::string::npos)
         << viewer.err();
 }
 
@@ -172,20 +174,31 @@ TEST(BlockedOutputs, CsvReaderThatStopsReadingDropsRowsNotFrames) {
     ASSERT_TRUE(reader);
     // A pipe of one page fills after a few dozen rows.
     ::fcntl(reader.get(), F_SETPIPE_SZ, 4096);
-    Child viewer({MAIN_BINARY, "-p", head.path(), "--csv", fifo.string(), "--summary"}, dir.path(), withoutDisplay);
+    Child viewer({MAIN_BINARY, "-p", head.path(), "--csv", fifo.string(), "--summary"}, dir.path(),
+                 withoutDisplay);
     ASSERT_TRUE(viewer.waitForOut("OPENED!", 10s)) << viewer.err();
     const std::string stalled = "CSV file " + fifo.string() + " is not keeping up";
-    ASSERT_TRUE(sendUntil(head, tinyFrame, [&] { return viewer.waitForErr(stalled, 1ms); }, 100)) << viewer.err();
+    ASSERT_TRUE(sendUntil(
+        head, tinyFrame, [&] { return viewer.waitForErr(stalled, 1ms); }, 100))
+        << viewer.err();
     std::size_t linesAtDrop = countOf(viewer.out(), " Distance: ");
-    ASSERT_TRUE(sendUntil(head, tinyFrame, [&] {
-        viewer.waitForOut("\x01", 1ms);
-        return countOf(viewer.out(), " Distance: ") >= linesAtDrop + 200;
-    }, 100)) << "distance lines go on";
+    ASSERT_TRUE(sendUntil(
+        head, tinyFrame,
+        [&] {
+            viewer.waitForOut("\x01", 1ms);
+            return countOf(viewer.out(), " Distance: ") >= linesAtDrop + 200;
+        },
+        100))
+        << "distance lines go on";
 
-    ASSERT_TRUE(sendUntil(head, tinyFrame, [&] {
-        drain(reader.get());
-        return viewer.waitForErr("CSV file " + fifo.string() + " keeps up again: ", 1ms);
-    }, 10)) << viewer.err();
+    ASSERT_TRUE(sendUntil(
+        head, tinyFrame,
+        [&] {
+            drain(reader.get());
+            return viewer.waitForErr("CSV file " + fifo.string() + " keeps up again: ", 1ms);
+        },
+        10))
+        << viewer.err();
     viewer.signal(SIGTERM);
     EXPECT_EQ(viewer.wait(10s), 0) << viewer.err();
     EXPECT_EQ(countOf(viewer.err(), stalled), 1u) << viewer.err();
@@ -216,8 +229,11 @@ TEST(BlockedOutputs, ReaderThatGoesAwayIsOneFailureOfItsOutput) {
         ASSERT_TRUE(viewer.waitForErr("No window", 10s)) << viewer.err();
         reader.reset();
         stdoutPipe.readEnd.reset();
-        const std::string told = each.failure + (each.csv ? fifo.string() + ": " : "") + "Broken pipe; no more ";
-        ASSERT_TRUE(sendUntil(head, tinyFrame, [&] { return viewer.waitForErr(told, 1ms); }, 10)) << viewer.err();
+        const std::string told =
+            each.failure + (each.csv ? fifo.string() + ": " : "") + "Broken pipe; no more ";
+        ASSERT_TRUE(sendUntil(
+            head, tinyFrame, [&] { return viewer.waitForErr(told, 1ms); }, 10))
+            << viewer.err();
         ASSERT_TRUE(head.send(tinyFrame(0)));
         viewer.signal(SIGTERM);
         EXPECT_EQ(viewer.wait(10s), 0) << viewer.err();
@@ -244,8 +260,10 @@ TEST(BlockedOutputs, FifoWhereTheFontShouldBeIsNoOverlay) {
     Child viewer({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", script, "sh",
                   fifo.string(), *font, MAIN_BINARY, "-p", head.path(), "--osd"},
                  dir.path(), {{"SDL_VIDEODRIVER", std::nullopt}});
-    ASSERT_TRUE(viewer.waitForErr("No overlay: failed to open the font " + *font + ": not a regular file", 10s))
+    ASSERT_TRUE(
+        viewer.waitForErr("No overlay: failed to open the font " + *font + ": not a regular file", 10s))
         << viewer.err();
+    ASSERT_TRUE(viewer.waitForOut("OPENED!", 10s)) << viewer.err();
     ASSERT_TRUE(head.send(tinyFrame(0)));
     ASSERT_TRUE(head.send(tinyFrame(1)));
     EXPECT_TRUE(viewer.waitForOut(" Distance: ", 10s)) << viewer.err();

@@ -120,8 +120,8 @@ TEST(SmallFaults, FileNumbersEndAtTheLastOne) {
     std::ofstream(dir.path() / (std::to_string(INT_MAX - 1) + "_5_mm.jpg")) << "earlier";
     Viewer viewer({"-s"}, dir.path());
     ASSERT_TRUE(viewer.child.waitForOut("OPENED!", 10s)) << viewer.child.err();
-    ASSERT_TRUE(viewer.sends({sampleFrame(200, 1), sampleFrame(200, 2), sampleFrame(200, 3), sampleFrame(200, 4)},
-                             20));
+    ASSERT_TRUE(viewer.sends(
+        {sampleFrame(200, 1), sampleFrame(200, 2), sampleFrame(200, 3), sampleFrame(200, 4)}, 20));
     EXPECT_EQ(viewer.stop(), 0) << viewer.child.err();
     EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{std::to_string(INT_MAX - 1) + "_5_mm.jpg",
                                                              std::to_string(INT_MAX) + "_21_mm.jpg"}));

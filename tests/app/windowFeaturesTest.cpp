@@ -252,12 +252,13 @@ TEST_F(LiveFeatures, SSavesTheVeryBytesOnScreenUnderNewNames) {
 TEST_F(LiveFeatures, SBeforeAnyFrameSavesNothing) {
     withWindowManager();
     Pty silentHead;
-    auto viewer = std::make_unique<Child>(
-        std::vector<std::string>{MAIN_BINARY, "-p", silentHead.slavePath(), "--osd"}, cwd(),
-        Child::Environment{{"SDL_VIDEODRIVER", std::nullopt}});
+    auto viewer =
+        std::make_unique<Child>(std::vector<std::string>{MAIN_BINARY, "-p", silentHead.slavePath(), "--osd"},
+                                cwd(), Child::Environment{{"SDL_VIDEODRIVER", std::nullopt}});
     ASSERT_TRUE(viewer->waitForOut("OPENED!", 10s)) << viewer->err();
     ASSERT_TRUE(eventually([] { return pressKeys(title, "s"); }, 10s, 100ms));
-    EXPECT_TRUE(viewer->waitForErr("No snapshot: no frame from the head is on screen yet", 10s)) << viewer->err();
+    EXPECT_TRUE(viewer->waitForErr("No snapshot: no frame from the head is on screen yet", 10s))
+        << viewer->err();
     EXPECT_EQ(std::distance(fs::directory_iterator(cwd()), fs::directory_iterator()), 0);
     closeWindow(*viewer);
 }

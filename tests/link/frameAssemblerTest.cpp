@@ -93,7 +93,8 @@ Bytes overreaching(const Bytes& picture, const Bytes& behind) {
     std::size_t length = 2 + exif.size() + (picture.size() - 2) + behind.size() + 2;
     return concat({{0xFF, 0xD8, 0xFF, 0xE1, static_cast<unsigned char>(length >> 8),
                     static_cast<unsigned char>(length & 0xFF)},
-                   exif, Bytes(picture.begin() + 2, picture.end())});
+                   exif,
+                   Bytes(picture.begin() + 2, picture.end())});
 }
 }  // namespace
 
@@ -165,17 +166,27 @@ TEST(FrameAssembler, SegmentsThatLieAreToleratedAsADecoderToleratesThem) {
     std::vector<Case> cases;
     for (int off : {-2, -1, 1, 2}) {
         Bytes thumbnailed = withThumbnail(realFrame(), thumbnail, off);
-        cases.push_back({"an EXIF APP1 whose length is off by a few bytes", concat({thumbnailed, trailer(5, 2), frame}),
-                         {thumbnailed, frame}, {}});
+        cases.push_back({"an EXIF APP1 whose length is off by a few bytes",
+                         concat({thumbnailed, trailer(5, 2), frame}),
+                         {thumbnailed, frame},
+                         {}});
     }
-    cases.push_back({"a comment holding an end marker between two scans", concat({withEnd, trailer(4, 2), frame}),
-                     {withEnd, frame}, {}});
+    cases.push_back({"a comment holding an end marker between two scans",
+                     concat({withEnd, trailer(4, 2), frame}),
+                     {withEnd, frame},
+                     {}});
     cases.push_back({"a comment holding a start marker between two scans",
-                     concat({withStart, trailer(4, 2), frame, trailer(3, 2)}), {withStart, frame}, {}});
+                     concat({withStart, trailer(4, 2), frame, trailer(3, 2)}),
+                     {withStart, frame},
+                     {}});
     cases.push_back({"an APP1 length running past the end marker and its trailer onto the next frame",
-                     concat({over, trailer(5, 3), next, trailer(6, 3)}), {over, next}, {}});
-    cases.push_back({"the same without the next frame", concat({over, trailer(5, 3), frame, trailer(6, 3)}),
-                     {over, frame}, {}});
+                     concat({over, trailer(5, 3), next, trailer(6, 3)}),
+                     {over, next},
+                     {}});
+    cases.push_back({"the same without the next frame",
+                     concat({over, trailer(5, 3), frame, trailer(6, 3)}),
+                     {over, frame},
+                     {}});
     expectAssembled(cases);
 }
 

@@ -3,9 +3,12 @@
 // and while it reopens the device. Frames are lost with the head, but every frame that is saved
 // must be byte-exact and carry its own distance. UNPLUG_CYCLES sets the number of cycles
 // (scripts/soak runs many more than the suite does), UNPLUG_SEED the moments.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,12 +20,13 @@
 #include <random>
 #include <thread>
 
-#include "CapturedStream.h"
 #include "Pty.h"
 #include "TempDir.h"
 #include "expected.h"
 #include "link/Receiver.h"
+#include "os/ConsoleQueues.h"
 #include "os/StopSignal.h"
+#include "records/FrameLog.h"
 #include "testStream.h"
 #include "waiting.h"
 
@@ -204,14 +208,28 @@ TEST(UnplugStress, EverySavedFrameIsWholeAndCarriesItsOwnDistance) {
     fs::path previous = fs::current_path();
     fs::create_directory(dir.path() / "images");
     fs::current_path(dir.path() / "images");
-    CapturedStream out(std::cout);
-    CapturedStream err(std::cerr);
+    // Standard output into a pipe nobody reads, and a CSV FIFO whose reader never reads: neither
+    // may hold up reception.
+    int stalled[2];
+    ASSERT_EQ(::pipe2(stalled, O_CLOEXEC), 0);
+    UniqueFd stalledRead(stalled[0]), stalledWrite(stalled[1]);
+    // Pipes of one page: full after a few hundred lines or rows.
+    ::fcntl(stalledWrite.get(), F_SETPIPE_SZ, 4096);
+    UniqueFd quiet(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    ConsoleQueues console(stalledWrite.get(), quiet.get());
+    const fs::path csv = dir.path() / "rows.csv";
+    ASSERT_EQ(::mkfifo(csv.c_str(), 0600), 0);
+    UniqueFd csvReader(::open(csv.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ::fcntl(csvReader.get(), F_SETPIPE_SZ, 4096);
+    FrameLog log;
+    ASSERT_EQ(log.openCsv(csv.string()), "");
     const int seed = fromEnvironment("UNPLUG_SEED", 1);
     UnpluggingHead head(dir.path() / "ttyHEAD", static_cast<unsigned>(seed));
 
     StopSignal stop;
     Receiver receiver(nullptr);
     receiver.setStopSignal(&stop);
+    receiver.setFrameLog(&log);
     receiver.setOpenRetryPause(1'000'000L);  // 1 ms: thousands of replugs in a test's time
     // Every trailer here follows its frame at once, unless the head goes away first; a writer
     // held up by a loaded machine must not pass for a head that sent no trailer.
@@ -246,6 +264,11 @@ TEST(UnplugStress, EverySavedFrameIsWholeAndCarriesItsOwnDistance) {
     stop.request();
     worker.join();
     receiver.closeStream();
+    const auto now = std::chrono::steady_clock::now();
+    log.finishCsv(now);
+    console.finishOutput(now);
+    EXPECT_GT(log.rowsLost(), 0u) << "rows were left to the stalled CSV reader, not waited for";
+    EXPECT_GT(console.outputLost(), 0u) << "lines were left to the stalled standard output";
     Tally tally = check(fs::current_path(), head.sent());
     fs::current_path(previous);
 

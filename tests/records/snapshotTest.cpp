@@ -49,7 +49,8 @@ TEST(SnapshotWriter, RefusesTheStartUpPictureAndBoundsItsQueue) {
     TempDir dir;
     const std::vector<unsigned char> frame(4u << 20, 0x5A);
     {
-        SnapshotWriter writer(dir.path());
+        OutputFolder folder(dir.path().string());
+        SnapshotWriter writer(folder);
         writer.save(frame, -1);
         for (int press = 0; press < 300; ++press) writer.save(frame, 250);
     }

@@ -40,7 +40,6 @@ public:
 
     const std::string& out() const { return out_; }
     const std::string& err() const { return err_; }
-    pid_t pid() const { return pid_; }
 
 private:
     void pump(std::chrono::milliseconds timeout);

@@ -36,7 +36,8 @@ std::unique_ptr<Overlay> Overlay::open() {
     }
     // The fonts read their glyphs from these bytes for as long as they are open.
     const auto openSized = [&](int points) {
-        return FontPtr(TTF_OpenFontRW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1, points));
+        return FontPtr(
+            TTF_OpenFontRW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1, points));
     };
     FontPtr large = openSized(largePoints);
     FontPtr small = openSized(smallPoints);
