@@ -3,6 +3,7 @@
 # each frame's last trailer byte to (a) the viewer's probe build presenting that frame in a
 # window on Xvfb, (b) ffmpeg handing the decoded frame out on a pipe. Also the probe build's
 # stages under a flood. Results in $OUT/latency.txt.
+# RECORDS (default 20) sets the distance records behind each frame.
 #   latency.sh PROBE_BUILD OUT FRAMES COUNT
 set -euo pipefail
 BUILD=$1 OUT=$2 FRAMES=$3 COUNT=$4
@@ -11,8 +12,8 @@ here=$(dirname "$0")
 start_xvfb
 trap 'kill $XVFB_PID 2>/dev/null || true' EXIT
 
-start_head lat_viewer --frames "$FRAMES" --count "$COUNT" --fps 30 --chunk 4096 --settle 1.5 \
-  --stamps "$OUT/lat_viewer.write"
+start_head lat_viewer --frames "$FRAMES" --count "$COUNT" --fps 30 --chunk 4096 --records "${RECORDS:-20}" \
+  --settle 1.5 --stamps "$OUT/lat_viewer.write"
 "$BUILD/main" -p "$PTY" >/dev/null 2>"$OUT/lat_viewer.probe" &
 viewer=$!
 wait "$HEAD_PID" || true

@@ -3,8 +3,8 @@
 // written as fast as the pty takes them or at a set rate, with the CLOCK_MONOTONIC time after
 // the write of each frame's last trailer byte.
 //
-//   perf_head --frames DIR --count N [--fps F] [--chunk BYTES] [--settle S] [--stamps FILE]
-//              [--watch PIDFILE] [--hold S]
+//   perf_head --frames DIR --count N [--fps F] [--chunk BYTES] [--records N] [--settle S]
+//              [--stamps FILE] [--watch PIDFILE] [--hold S]
 //
 // Prints "perf_head: streaming on PATH" and, once the reader has taken every byte,
 // "perf_head: frames N bytes B seconds S" (from the first write to the drained queue).
@@ -48,6 +48,7 @@ struct Options {
     long count = 300;
     double fps = 0;
     std::size_t chunk = 4096;
+    int records = 20;  // distance records behind each frame
     double settle = 1.0;
     std::string stamps;
     std::string watch;
@@ -122,6 +123,7 @@ Options parse(int argc, char** argv) {
         else if (name == "--count") options.count = std::atol(value);
         else if (name == "--fps") options.fps = std::atof(value);
         else if (name == "--chunk") options.chunk = static_cast<std::size_t>(std::atol(value));
+        else if (name == "--records") options.records = std::atoi(value);
         else if (name == "--settle") options.settle = std::atof(value);
         else if (name == "--stamps") options.stamps = value;
         else if (name == "--watch") options.watch = value;
@@ -157,7 +159,8 @@ int main(int argc, char** argv) {
     std::vector<Bytes> frames = framesFromFolder(options.frames);
     std::vector<Bytes> stream;
     stream.reserve(frames.size());
-    for (std::size_t i = 0; i < frames.size(); ++i) stream.push_back(frameWithTrailer(frames[i], 250, 20));
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        stream.push_back(frameWithTrailer(frames[i], 250, options.records));
 
     HeadLine line = HeadLine::newPty();
     line.stopOn(&stop);

@@ -39,8 +39,7 @@ void Recording::handTo(Receiver& receiver, FrameFeed* feed) {
 
 void endRecording(const Settings& settings, Recording& recording, Receiver& receiver,
                   std::chrono::steady_clock::time_point deadline, std::uint64_t outputLinesLost) {
-    receiver.endSaveFailures();
-    receiver.endDropReport();
+    receiver.endRepeatedReports();
     if (!recording.frameLog) {
         return;
     }

@@ -28,6 +28,25 @@ Wait resumeAfterReaderLeft(HeadLine& line, std::ostream& out, bool discard) {
     return awaitReader(line, out);
 }
 
+// One frame and its trailer. With a trailer delay the trailer follows the frame after that pause,
+// as from a head that reads its distance sensor once the picture is out.
+Wait sendFrame(HeadLine& line, const Bytes& frame, int distance, const HeadOptions& options,
+               const StopSignal& stop) {
+    std::vector<Bytes> parts;
+    if (options.trailerDelayMs == 0) {
+        parts.push_back(frameWithTrailer(frame, distance, options.records));
+    } else {
+        parts = {frame, distanceRecords(distance, options.records)};
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0 && !pauseUnlessStopped(options.trailerDelayMs * 1'000'000L, &stop)) return Wait::stopped;
+        std::size_t offset = 0;
+        Wait wait = writeBytes(line, parts[i], offset, options.chunk);
+        if (wait != Wait::ready) return wait;
+    }
+    return Wait::ready;
+}
+
 Wait streamFrames(HeadLine& line, const std::vector<Bytes>& frames, const HeadOptions& options,
                   std::ostream& out, const StopSignal& stop, long& sent) {
     DistanceSource distances =
@@ -36,9 +55,7 @@ Wait streamFrames(HeadLine& line, const std::vector<Bytes>& frames, const HeadOp
     FramePacer pacer(options.fps, &stop);
     for (std::size_t index = 0; options.count == 0 || sent < options.count; ++index) {
         if (!pacer.waitForNextFrame()) return Wait::stopped;
-        Bytes bytes = frameWithTrailer(frames[index % frames.size()], distances.next(), options.records);
-        std::size_t offset = 0;
-        Wait wait = writeBytes(line, bytes, offset, options.chunk);
+        Wait wait = sendFrame(line, frames[index % frames.size()], distances.next(), options, stop);
         if (wait == Wait::stopped) return wait;
         if (wait == Wait::noReader) {
             if (resumeAfterReaderLeft(line, out, true) == Wait::stopped) return Wait::stopped;

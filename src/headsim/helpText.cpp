@@ -4,7 +4,8 @@
 
 std::string usageLine() {
     return "Usage: headsim [--link PATH | --device PATH] [--frames DIR | --capture FILE] [--fps N]"
-           " [--distance MM | --ramp FROM:TO:STEP] [--records N] [--chunk BYTES] [--count N]"
+           " [--distance MM | --ramp FROM:TO:STEP] [--records N] [--trailer-delay MS]"
+           " [--chunk BYTES] [--count N]"
            " [--linger SECONDS]";
 }
 

@@ -78,18 +78,28 @@ const std::vector<OptionSpec>& optionSpecs() {
          "viewer takes the distance from the first 12 bytes behind the "
          "end marker, and a record only when another one follows it, so "
          "2 records (8 bytes) is the least that carries a distance; with "
-         "1 or 0 the viewer keeps the distance it had. More records "
-         "change nothing, and the next frame may follow at once",
+         "1 or 0 the viewer keeps the distance it had. With 3 records or "
+         "more the window is full and the frame is published at once; with "
+         "fewer the viewer waits until the line has been quiet for 20 ms. "
+         "More records change nothing, and the next frame may follow at once",
          number(&HeadOptions::records, 0, 100000)},
+        {nullptr, '\0', "trailer-delay", "MS",
+         "pause between each frame's end marker and its trailer, 0 to "
+         "10000 (default 0), as a head that reads its distance sensor "
+         "after sending the picture. The viewer waits up to 1 s for a "
+         "trailer to begin; a frame whose trailer comes later keeps the "
+         "last distance",
+         number(&HeadOptions::trailerDelayMs, 0, 10000)},
         {"How:", '\0', "fps", "N",
          "frames per second, 0 as fast as the line takes them (default 30, "
          "the camera's rate)",
          number(&HeadOptions::fps, 0, 1000)},
         {nullptr, '\0', "chunk", "BYTES",
          "bytes per write, 1 to 65536 (default 64, one full-speed USB packet). "
-         "Any size gives the same frames and distances; the viewer ends a "
-         "frame's trailer when the line stays quiet for 20 ms, so a head "
-         "that pauses inside its trailer has the frame keep the last distance",
+         "Any size gives the same frames and distances; once a trailer has "
+         "begun, the viewer ends it when the line stays quiet for 20 ms, so "
+         "a head that pauses longer inside its first 12 bytes has the frame "
+         "keep the last distance",
          number(&HeadOptions::chunk, 1, 65536)},
         {nullptr, '\0', "count", "N",
          "stop after N frames, 0 never (default 0); the last bytes are left "
@@ -113,8 +123,9 @@ const std::vector<OptionSpec>& optionSpecs() {
 // Options that cannot go together; the first pair found is named.
 std::string conflict(const std::set<std::string>& given) {
     const std::pair<const char*, const char*> pairs[] = {
-        {"link", "device"},   {"frames", "capture"},   {"distance", "ramp"}, {"capture", "fps"},
-        {"capture", "count"}, {"capture", "distance"}, {"capture", "ramp"},  {"capture", "records"},
+        {"link", "device"},  {"frames", "capture"},  {"distance", "ramp"},
+        {"capture", "fps"},  {"capture", "count"},   {"capture", "distance"},
+        {"capture", "ramp"}, {"capture", "records"}, {"capture", "trailer-delay"},
     };
     for (auto [first, second] : pairs) {
         if (given.count(first) && given.count(second)) {

@@ -25,6 +25,7 @@ struct HeadOptions {
     int distance = 250;     // mm, unless a ramp is given
     std::optional<Ramp> ramp;
     int records = 20;            // distance records after each frame
+    int trailerDelayMs = 0;      // pause between a frame's end marker and its trailer
     std::size_t chunk = 64;      // bytes per write, a full-speed USB packet
     long count = 0;              // frames to send; 0 sends until stopped
     double lingerSeconds = 1.0;  // master kept open after the last frame was taken

@@ -84,6 +84,7 @@ void FrameAssembler::restart() {
     taken_ = 0;
     lookedAgain_ = 0;
     pending_ = 0;
+    runPhase_ = outsideRecords;
 }
 
 // Takes bytes until the frame is complete (the bytes used so far) or they run out (all of them).
@@ -91,7 +92,7 @@ std::size_t FrameAssembler::feed(const unsigned char* bytes, std::size_t length)
     std::size_t at = 0;
     while (at < length) {
         if (state_ == State::seeking) {
-            PairMatch start = findPair(bytes + at, length - at, markerLead, startMarkerSecond, pending_);
+            PairMatch start = findFrameStart(bytes + at, length - at, pending_, runPhase_);
             if (start.index < 0) {
                 return length;
             }
@@ -118,8 +119,9 @@ std::size_t FrameAssembler::feed(const unsigned char* bytes, std::size_t length)
         if (frame_.size() > maxFrameBytes) {
             drop(DropReason::tooLong, frame_.size());
             // Its last FF may begin the next frame's start marker; a frame that was whole has
-            // left its bytes behind its end marker for the search.
+            // left its bytes behind its end marker, its trailer first, for the search.
             pending_ = outcome == Outcome::more && frame_.back() == markerLead ? 1 : 0;
+            runPhase_ = outcome == Outcome::complete ? 0 : outsideRecords;
             std::vector<unsigned char> behind;
             behind.swap(rest_);
             complete_ = false;

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "frames/markers.h"
+
 // A frame that grows past this without an end marker is not a camera frame (real ones are tens
 // of kilobytes): it is dropped, so a stream that never closes its frame cannot eat the memory.
 inline constexpr std::size_t maxFrameBytes = 4u << 20;
@@ -42,7 +44,10 @@ public:
     };
 
     // `markerPending` is the receiver's flag that joins a start marker split between two reads.
-    explicit FrameAssembler(int& markerPending) : pending_(markerPending) {}
+    // `runPhase` is where the stream ahead of these bytes left a run of distance records
+    // (findFrameStart): the search passes over the value bytes of the records that follow.
+    explicit FrameAssembler(int& markerPending, int runPhase = outsideRecords)
+        : pending_(markerPending), runPhase_(runPhase) {}
 
     // Takes the bytes of one read; an empty read changes nothing. Once it gives complete, the
     // assembler takes nothing more.
@@ -93,6 +98,7 @@ private:
     static constexpr std::size_t none = static_cast<std::size_t>(-1);
 
     int& pending_;
+    int runPhase_;  // while seeking: where the stream stands in a run of distance records
     State state_ = State::seeking;
     bool complete_ = false;
     unsigned lengthHigh_ = 0;

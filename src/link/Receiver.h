@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "link/DropReport.h"
 #include "link/FrameAssembler.h"
 #include "link/Packet.h"
+#include "link/TrailerMisses.h"
 #include "link/linkState.h"
 #include "link/trailer.h"
 #include "os/StopSignal.h"
@@ -25,6 +27,13 @@ class FrameLog;
 
 // The pause between two attempts to open the device.
 inline constexpr long openRetryNanoseconds = 500'000'000L;
+
+// The stream behind a frame's trailer window, handed to the next frame's search: the bytes read
+// but not yet searched, and where they stand in the run of distance records behind the window.
+struct StreamRest {
+    std::vector<unsigned char> bytes;
+    int runPhase = outsideRecords;
+};
 
 // The device link and frame reception: opens and configures the head's serial device, assembles
 // each JPEG frame from the stream, reads its distance trailer, saves it on request and publishes
@@ -73,6 +82,7 @@ public:
     void setImageFolder(UniqueFd folder) { imageFolder = std::move(folder); }
     void setSimulatedStream(bool simulated) { simulatedStream = simulated; }
     void setTrailerQuietMs(int milliseconds) { trailerQuietMs = milliseconds; }
+    void setTrailerStartMs(int milliseconds) { trailerStartMs = milliseconds; }
     void setOpenRetryPause(long nanoseconds) { openRetryPause = nanoseconds; }
 
     // What the link is doing, for the window's overlay on the main thread.
@@ -81,14 +91,13 @@ public:
     const StopSignal* givenStopSignal() const { return stopSignal; }
     // openStream refused the path: it opens as no terminal.
     bool pathIsNotSerialLine() const { return notSerialLine; }
-    // The last getDistance took the distance from this frame's own trailer.
-    bool distanceIsFresh() const { return distanceFresh; }
-    // The run ends: saving failures still repeating are told with their count. After the
-    // receiving thread has ended.
-    void endSaveFailures() { saveFailures.end(); }
-    // The run ends: dropped frames held back from the console are told with their count. After
-    // the receiving thread has ended.
-    void endDropReport() { dropReport.end(); }
+    // The run ends: saving failures, missing trailers and dropped frames still repeating are
+    // told with their count. After the receiving thread has ended.
+    void endRepeatedReports() {
+        saveFailures.end();
+        trailerMisses.end();
+        dropReport.end();
+    }
 
     // Descriptor of the serial device: -1 until the first open attempt, then the result of the
     // last attempt. Written on the main thread at start-up and, when the head has gone away and
@@ -134,24 +143,16 @@ private:
     // What the link is doing. Written by the thread that opens and reads the device, read by
     // the window's overlay on the main thread; atomic.
     std::atomic<LinkState> linkState{LinkState::waitingForDevice};
-    // True when this frame's own trailer gave the distance; false when the previous value was
-    // held (no record accepted before the window ended, the head went away right after the end
-    // marker, or the stream is simulated). Set by every getDistance on the receiving thread and
-    // read there.
-    bool distanceFresh = false;
-    // Bytes taken from the device but not yet used: first the bytes behind a frame's end
-    // marker, for its trailer window; after that the beginning of the next frame's search.
-    // Consumed before the next device read; emptied when the device is lost. Thread that
-    // assembles frames only.
-    std::vector<unsigned char> carryOver;
-    // How long the line may stay quiet behind a frame before its trailer window ends with what
-    // has arrived (trailerQuietMilliseconds). Set only before frames are received.
+    // The stream that the last trailer window left: the next frame's search begins with it.
+    // Written by fillBuffer (and getDistance) at the end of a frame, taken by the next
+    // fillBuffer before it reads; emptied when the device is lost. Thread that assembles frames
+    // only.
+    StreamRest nextSearch;
+    // How long the trailer window waits for its first byte (trailerStartMilliseconds), and then
+    // how long the line may stay quiet inside the trailer (trailerQuietMilliseconds). Set only
+    // before frames are received; tests shorten or lengthen them.
+    int trailerStartMs = trailerStartMilliseconds;
     int trailerQuietMs = trailerQuietMilliseconds;
-    // The head went away before its trailer gave this frame a distance, or while the last bytes
-    // of the frame or its trailer were read. The frame is still shown and logged, but not saved:
-    // its file name would carry another frame's distance, or its bytes may have a hole. Written
-    // by getDistance, read by fillBuffer, both on the receiving thread.
-    bool trailerLost = false;
     // Set by a bench set-up before frames are received, never changed after: the stream reads
     // of frame assembly are served by simulateRead (whole 64-byte packets) instead of the
     // device, and getDistance reads no trailer, since the simulated stream carries none.
@@ -164,6 +165,9 @@ private:
     // Saving failures that repeat frame after frame, reported once. Receiving thread only; main
     // ends it after the worker has ended.
     SaveFailures saveFailures;
+    // Frames behind which no trailer began, reported once per run of them. Receiving thread
+    // only; main ends it after the worker has ended.
+    TrailerMisses trailerMisses;
     // Tells of dropped frames, a few lines a second at most. Receiving thread only; main ends it
     // after the worker has ended.
     DropReport dropReport;
@@ -204,11 +208,12 @@ private:
     void restoreLine();
     // initSerial's work; the input queued is thrown away only at start-up.
     int configureLine(bool flushInput);
-    bool assembleFrame(FrameAssembler& assembler);
-    FrameAssembler::Step takeCarryOver(FrameAssembler& assembler);
-    bool fillTrailerWindow(TrailerCollector& collector, bool& readsWhole);
+    bool assembleFrame(FrameAssembler& assembler, std::vector<unsigned char> ahead);
+    std::optional<TrailerReading> readTrailer(std::vector<unsigned char> behind, StreamRest& rest);
+    TrailerReading finishReading(TrailerReading reading, const TrailerCollector& collector, bool lost,
+                                 bool readsWhole) const;
     bool lineStillUp() const;
-    bool readDistance();
+    void printDistance() const;
     std::string saveFrame(const std::vector<unsigned char>& frame);
     // Tells a failed save once per run of failures; gives the empty name.
     std::string saveFailed(SaveStep step, int error, const std::string& name);

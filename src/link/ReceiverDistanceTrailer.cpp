@@ -4,64 +4,80 @@
 #include "link/trailer.h"
 #include "os/StopSignal.h"
 
-// Fills the window, first from the bytes behind the end marker, then from reads of no more than
-// the window still misses, until it is full, the next frame begins, or the line goes quiet. The
-// bytes it leaves, with the FF that may begin a start marker, begin the next frame's search.
-// `readsWhole` tells whether every read that gave the frame's end or the window returned while
-// the line was still up. False when a stop cut it short.
-bool Receiver::fillTrailerWindow(TrailerCollector& collector, bool& readsWhole) {
+// Fills one trailer window, first from `behind`, the bytes that the frame's last read brought
+// behind its end marker, then from reads of no more than the window still misses. It waits up
+// to trailerStartMs for the trailer's first byte and, once the trailer has begun, ends the
+// window after trailerQuietMs without a byte. What the window leaves goes into `rest`, for the
+// next frame's search. Nothing when a stop cut it short.
+std::optional<TrailerReading> Receiver::readTrailer(std::vector<unsigned char> behind, StreamRest& rest) {
+    TrailerReading reading{distance};
+    rest = {};
+    if (simulatedStream) {
+        rest.bytes = std::move(behind);
+        return reading;
+    }
+    TrailerCollector collector;
     // The read that gave the end marker, and the bytes behind it, came before this look.
-    readsWhole = lineStillUp();
-    std::size_t used = collector.take(carryOver.data(), carryOver.size());
-    carryOver.erase(carryOver.begin(), carryOver.begin() + static_cast<long>(used));
+    bool readsWhole = lineStillUp();
+    std::size_t used = collector.take(behind.data(), behind.size());
+    rest.bytes.assign(behind.begin() + static_cast<long>(used), behind.end());
+    bool lost = false;
     Packet packet;
     while (!collector.ended()) {
-        InputWait wait = waitForInputWithin(fd, stopSignal, trailerQuietMs);
+        InputWait wait =
+            waitForInputWithin(fd, stopSignal, collector.begun() ? trailerQuietMs : trailerStartMs);
         if (wait == InputWait::stopped) {
-            return false;
+            return std::nullopt;
         }
         if (wait == InputWait::quiet) {
-            collector.end();
+            reading.startWaitedOut = !collector.begun();
             break;
         }
         if (wait == InputWait::hungUp) {
-            trailerLost = true;
             // The head went away right behind its frame: the frame goes on with the distance
             // its window gave so far, and the next read of the stream reopens the device.
-            collector.end();
-            return true;
+            lost = true;
+            break;
         }
         std::size_t length = 0;
         ReadResult result = readStreamPacket(packet, length, collector.missing());
         if (result == ReadResult::stopped) {
-            return false;
+            return std::nullopt;
         }
         if (result == ReadResult::failed) {
             // The distance line follows on the same line and shows what the window holds.
             std::cout << "ERROR IN READ!!! ";
+            break;
         }
         if (result == ReadResult::deviceLost) {
-            trailerLost = true;
             // What was read of the old stream is of no use to the new one.
             if (!reconnect()) {
-                return false;
+                return std::nullopt;
             }
-        }
-        if (result != ReadResult::data) {
-            // The head went away (and is open again) or the read failed: the frame keeps the
-            // distance its window gave so far.
-            collector.end();
-            return true;
+            rest = {};
+            return finishReading(reading, collector, true, readsWhole);
         }
         used = collector.take(packet.data(), length);
         readsWhole = readsWhole && lineStillUp();
-        carryOver.insert(carryOver.end(), packet.begin() + static_cast<long>(used),
-                         packet.begin() + static_cast<long>(length));
+        rest.bytes.insert(rest.bytes.end(), packet.begin() + static_cast<long>(used),
+                          packet.begin() + static_cast<long>(length));
     }
+    collector.end();
+    // The FF that ended the window may begin the next frame's start marker.
     if (collector.leadCarried()) {
-        carryOver.insert(carryOver.begin(), 0xFF);
+        markerPending = 1;
     }
-    return true;
+    rest.runPhase = collector.runPhase();
+    return finishReading(reading, collector, lost, readsWhole);
+}
+
+TrailerReading Receiver::finishReading(TrailerReading reading, const TrailerCollector& collector, bool lost,
+                                       bool readsWhole) const {
+    reading.distance = distanceFromWindow(collector.window(), distance, reading.own);
+    // What arrived before the head went away may still hold an accepted record, but only bytes
+    // read while the line was still up are known to be the frame's own.
+    reading.lineLost = (lost && !reading.own) || !readsWhole;
+    return reading;
 }
 
 // A hang-up throws away what the line still holds, and a read under way at that moment goes on
@@ -70,28 +86,18 @@ bool Receiver::fillTrailerWindow(TrailerCollector& collector, bool& readsWhole) 
 // hang-up when the line is still up after it has returned.
 bool Receiver::lineStillUp() const { return waitForInputWithin(fd, nullptr, 0) != InputWait::hungUp; }
 
-// The head sends its trailer right after the frame. A simulated frame has no trailer behind it:
-// the line then shows the last value, 0.
+// A simulated frame has no trailer behind it: the line then shows the last value, 0.
 int Receiver::getDistance() {
-    readDistance();
+    StreamRest rest;
+    std::optional<TrailerReading> reading = readTrailer({}, rest);
+    if (reading) {
+        distance = reading->distance;
+        printDistance();
+        nextSearch = std::move(rest);
+    }
     return 1;
 }
 
-// False when a stop cut the trailer short: then no distance line is printed.
-bool Receiver::readDistance() {
-    distanceFresh = false;
-    trailerLost = false;
-    if (!simulatedStream) {
-        TrailerCollector collector;
-        bool readsWhole = true;
-        if (!fillTrailerWindow(collector, readsWhole)) {
-            return false;
-        }
-        distance = distanceFromWindow(collector.window(), distance, distanceFresh);
-        // What arrived before the head went away may still hold an accepted record, but only
-        // bytes read while the line was still up are known to be the frame's own.
-        trailerLost = (trailerLost && !distanceFresh) || !readsWhole;
-    }
+void Receiver::printDistance() const {
     std::cout << " Distance: " << std::dec << distance << "  mm" << std::endl;
-    return true;
 }

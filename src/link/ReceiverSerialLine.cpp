@@ -166,7 +166,7 @@ bool Receiver::reconnect(FrameAssembler* assembly) {
     ::close(fd);
     fd = -1;
     // The new stream owes nothing to the old one.
-    carryOver.clear();
+    nextSearch = {};
     markerPending = 0;
     if (assembly != nullptr) {
         assembly->restart();

@@ -1,12 +1,12 @@
 #include "link/trailer.h"
 
+#include "frames/markers.h"
+
 namespace {
-constexpr unsigned char recordLead = 0xFF;
-constexpr unsigned char recordTag = 0x69;
 constexpr std::size_t recordSize = 4;
 
 bool recordStartsAt(const TrailerWindow& window, std::size_t p) {
-    return window[p] == recordLead && window[p + 1] == recordTag;
+    return window[p] == markerLead && window[p + 1] == recordTag;
 }
 }  // namespace
 
@@ -33,10 +33,20 @@ std::size_t TrailerCollector::take(const unsigned char* bytes, std::size_t lengt
     std::size_t used = 0;
     while (used < length && !ended_) {
         unsigned char byte = bytes[used];
-        if (byte == 0xD8 && filled_ > 0 && window_[filled_ - 1] == recordLead) {
+        bool value = phase_ >= 2;
+        if (value) {
+            phase_ = phase_ == 3 ? 0 : 3;  // a distance byte, whatever it holds
+        } else if (lead_ && byte == startMarkerSecond) {
             end();  // the next frame's start marker: the window holds its FF, which leaves it
             break;
+        } else if (lead_ && byte == recordTag) {
+            phase_ = 2;
+        } else if (byte == markerLead) {
+            phase_ = phase_ == 0 ? 1 : outsideRecords;
+        } else {
+            phase_ = outsideRecords;
         }
+        lead_ = !value && byte == markerLead;
         window_[filled_++] = byte;
         ++used;
         if (filled_ == trailerWindowSize) {
@@ -51,8 +61,9 @@ void TrailerCollector::end() {
         return;
     }
     ended_ = true;
-    if (filled_ > 0 && window_[filled_ - 1] == recordLead) {
+    if (lead_) {
         window_[--filled_] = 0;
         leadCarried_ = true;
+        lead_ = false;
     }
 }

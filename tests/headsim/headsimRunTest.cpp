@@ -19,7 +19,7 @@ namespace {
 const std::string headsim = HEADSIM_BINARY;
 const std::string usage =
     "Usage: headsim [--link PATH | --device PATH] [--frames DIR | --capture FILE] [--fps N]"
-    " [--distance MM | --ramp FROM:TO:STEP] [--records N] [--chunk BYTES] [--count N]"
+    " [--distance MM | --ramp FROM:TO:STEP] [--records N] [--trailer-delay MS] [--chunk BYTES] [--count N]"
     " [--linger SECONDS]\n";
 
 std::vector<std::string> withProgram(std::vector<std::string> args) {

@@ -23,6 +23,9 @@ TEST(headsimViewer, TheViewerTakesTheFirstFrameAndItsDistance) {
         {"defaults", {}, "250"},
         {"frames back to back, a ramp", {"--fps", "0", "--ramp", "1000:2000:500"}, "1000"},
         {"large writes", {"--fps", "0", "--distance", "65535", "--chunk", "4096"}, "65535"},
+        {"a pause before each short trailer",
+         {"--trailer-delay", "200", "--distance", "4321", "--records", "2"},
+         "4321"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

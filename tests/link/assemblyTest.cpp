@@ -162,7 +162,6 @@ TEST(AssemblyReads, EveryFrameUnderItsOwnDistanceWhateverTheReads) {
             receiver.fillBuffer(false);
             EXPECT_EQ(receiver.frameSlots[receiver.currentFrameIndex], frames[i]);
             EXPECT_EQ(receiver.distance, static_cast<int>(100 + i));
-            EXPECT_TRUE(receiver.distanceIsFresh());
         }
         writer.join();
         EXPECT_EQ(err.text(), "");
@@ -176,13 +175,12 @@ TEST(AssemblyReads, AQuietLineEndsTheWindow) {
         const char* name;
         Bytes behind;
         int distance;
-        bool fresh;
     };
     const Case cases[] = {
-        {"two records", trailer(321, 2), 321, true},
-        {"two records and the start of a third", concat({trailer(322, 2), {0xFF, 0x69}}), 322, true},
-        {"a lone record", trailer(5, 1), 77, false},
-        {"no trailer", {}, 77, false},
+        {"two records", trailer(321, 2), 321},
+        {"two records and the start of a third", concat({trailer(322, 2), {0xFF, 0x69}}), 322},
+        {"a lone record", trailer(5, 1), 77},
+        {"no trailer", {}, 77},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,7 +200,6 @@ TEST(AssemblyReads, AQuietLineEndsTheWindow) {
         reader.join();
         EXPECT_EQ(receiver.frameSlots[receiver.currentFrameIndex], frame);
         EXPECT_EQ(receiver.distance, c.distance);
-        EXPECT_EQ(receiver.distanceIsFresh(), c.fresh);
         EXPECT_NE(out.text().find(" Distance: " + std::to_string(c.distance) + "  mm\n"), std::string::npos);
     }
 }
@@ -325,7 +322,7 @@ TEST_F(Assembly, AHeadUnpluggedMidFrameIsReopenedWhenItComesBack) {
 TEST_F(Assembly, AHeadLostRightBehindItsFrameGivesTheFrameFirst) {
     openThroughLink();
     receiver.distance = 64;
-    receiver.setTrailerQuietMs(60000);  // only the hang-up can end this window
+    receiver.setTrailerStartMs(60000);  // only the hang-up can end this window
 
     Bytes frame = sampleFrame(1200, 19);
     std::atomic<bool> received{false};
@@ -340,7 +337,6 @@ TEST_F(Assembly, AHeadLostRightBehindItsFrameGivesTheFrameFirst) {
     reader.join();
     EXPECT_EQ(receiver.frameSlots[receiver.currentFrameIndex], frame);
     EXPECT_EQ(receiver.distance, 64);
-    EXPECT_FALSE(receiver.distanceIsFresh());
     EXPECT_EQ(err.text(), "");
 
     Bytes next = sampleFrame(800, 20);

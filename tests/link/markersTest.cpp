@@ -86,3 +86,52 @@ TEST(FindPair, TellsAStraddleFromAPairAtTheStart) {
     EXPECT_EQ(atStart.index, 0);
     EXPECT_FALSE(atStart.straddles);
 }
+
+// Behind a frame's trailer window the rest of its records may follow: their value bytes hold no
+// start marker. Anything else breaks the run, and from there FF D8 is searched for as usual.
+TEST(FindFrameStart, PassesOverTheValuesOfARunOfRecords) {
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        int pendingBefore;
+        int phaseBefore;
+        int index;
+        bool straddles;
+        int pendingAfter;
+        int phaseAfter;
+    };
+    const int out = outsideRecords;
+    const Case cases[] = {
+        {"a start behind records", {0xFF, 0x69, 0, 1, 0xFF, 0xD8}, 0, 0, 4, false, 0, 1},
+        {"FF D8 as a record's value", {0xFF, 0x69, 0xFF, 0xD8, 0xFF, 0xD8}, 0, 0, 4, false, 0, 1},
+        {"the low value FF with D8 behind it",
+         {0xFF, 0x69, 0x00, 0xFF, 0xD8, 0xFF, 0xD8},
+         0,
+         0,
+         5,
+         false,
+         0,
+         out},
+        {"a record split after its tag", {0xFF, 0x69}, 0, 0, -1, false, 0, 2},
+        {"its value in the next bytes", {0xFF, 0xD8, 0xFF, 0xD8}, 0, 2, 2, false, 0, 1},
+        {"one value byte left", {0xD8, 0xFF, 0xD8}, 0, 3, 1, false, 0, 1},
+        {"a run's FF at the seam, the tag behind it", {0x69, 0xFF, 0xD8, 0xFF}, 1, 1, -1, false, 1, 1},
+        {"a run's FF at the seam, D8 behind it", {0xD8, 0x00}, 1, 1, 0, true, 0, 1},
+        {"garbage breaks the run", {0x12, 0xFF, 0x69, 0xFF, 0xD8}, 0, 0, 3, false, 0, out},
+        {"outside a run FF 69 is no record", {0xFF, 0x69, 0xFF, 0xD8}, 0, out, 2, false, 0, out},
+        {"outside a run a seam FF still joins", {0xD8}, 1, out, 0, true, 0, out},
+        {"fill bytes break the run", {0xFF, 0xFF, 0xFF, 0xD8}, 0, 0, 2, false, 0, out},
+        {"a value that ends the bytes", {0xFF, 0x69, 0x01}, 0, 0, -1, false, 0, 3},
+        {"no bytes change nothing", {}, 1, 2, -1, false, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int pending = c.pendingBefore;
+        int phase = c.phaseBefore;
+        PairMatch match = findFrameStart(c.bytes.data(), c.bytes.size(), pending, phase);
+        EXPECT_EQ(match.index, c.index);
+        EXPECT_EQ(match.straddles, c.straddles);
+        EXPECT_EQ(pending, c.pendingAfter);
+        EXPECT_EQ(phase, c.phaseAfter);
+    }
+}

@@ -160,7 +160,7 @@ TEST_F(Saving, AFileThatCannotBeCreatedStillShowsTheFrame) {
               "Saving frames fails: No such file or directory; every frame is still shown, "
               "and each one is tried again\n")
         << "reported once, not with every frame";
-    receiver.endSaveFailures();
+    receiver.endRepeatedReports();
     EXPECT_TRUE(err.text().ends_with("Saving failed to the end: 3 frames were not saved\n")) << err.text();
 }
 

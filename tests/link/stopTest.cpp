@@ -66,7 +66,7 @@ TEST_F(Stop, DropsHalfAFrame) {
 }
 
 TEST_F(Stop, EndsTheWaitForTheTrailer) {
-    receiver.setTrailerQuietMs(60000);  // a line that stays quiet no shorter than the stop
+    receiver.setTrailerStartMs(60000);  // a trailer that is waited for no shorter than the stop
     pty.write(sampleFrame(1000, 2));
     EXPECT_TRUE(endsOnStop(stop, [&] { receiver.fillBuffer(false); }));
     EXPECT_EQ(out.text().find("Distance"), std::string::npos);

@@ -96,6 +96,33 @@ TEST(TrailerCollector, WhereTheWindowEnds) {
          {0xFF, 0xD8},
          5},
         {"nothing arrives", {}, true, 0, {}, -1},
+        // Records, not bytes: a value is a distance whatever it holds.
+        {"FF D8 as a value", {trailer(65496, 4)}, false, 12, trailer(65496, 1), 65496},
+        {"FF D8 as the value of the second record",
+         {concat({trailer(3, 1), trailer(65496, 1), {0xFF, 0x69}})},
+         true,
+         10,
+         {},
+         65496},
+        {"D8 behind a value's FF",
+         {concat({trailer(0x12FF, 1), {0xD8, 0x00, 0xFF, 0x69, 0x00, 0x05, 0xFF, 0x69}})},
+         false,
+         12,
+         {},
+         5},
+        {"a start marker behind a value's FF",
+         {concat({trailer(0x12FF, 2), {0xFF, 0xD8}})},
+         false,
+         8,
+         {0xFF, 0xD8},
+         0x12FF},
+        {"FF 69 as a value", {trailer(65385, 3)}, false, 12, {}, 65385},
+        {"D8 FF as a value, split between reads",
+         {{0xFF, 0x69, 0xD8}, {0xFF, 0xFF, 0x69, 0xD8, 0xFF}, {0xFF, 0x69, 0xD8, 0xFF}},
+         false,
+         12,
+         {},
+         55551},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,6 +142,21 @@ TEST(TrailerCollector, WhereTheWindowEnds) {
         EXPECT_EQ(next, c.next);
         EXPECT_EQ(distanceFromWindow(collector.window(), -1), c.distance);
         for (std::size_t i = c.held; i < trailerWindowSize; ++i) EXPECT_EQ(collector.window()[i], 0);
+    }
+}
+
+// A window that ends inside a run of records tells the next search where in the run it stands.
+TEST(TrailerCollector, TellsWhereItLeftTheRunOfRecords) {
+    const std::pair<Bytes, int> cases[] = {
+        {trailer(7, 3), 0},
+        {concat({trailer(7, 2), {0x00, 0x00, 0x00, 0x00}}), outsideRecords},
+        {concat({trailer(7, 2), {0xFF, 0x69}, {0xFF, 0xD8}}), 0},
+        {concat({{0x00}, trailer(7, 2), {0xFF, 0x69, 0x01}}), 3}};
+    for (const auto& [bytes, phase] : cases) {
+        TrailerCollector collector;
+        collector.take(bytes.data(), bytes.size());
+        EXPECT_TRUE(collector.ended());
+        EXPECT_EQ(collector.runPhase(), phase);
     }
 }
 
@@ -147,7 +189,6 @@ TEST_F(GetDistance, ALoneRecordKeepsThePreviousValue) {
     CapturedStream out(std::cout);
     receiver.getDistance();
     EXPECT_EQ(receiver.distance, 250);
-    EXPECT_FALSE(receiver.distanceIsFresh());
     EXPECT_EQ(out.text(), " Distance: 250  mm\n");
 }
 
@@ -160,7 +201,6 @@ TEST_F(GetDistance, TheBytesBehindTheEndMarkerComeFirst) {
     receiver.fillBuffer(false);
     EXPECT_EQ(receiver.frameSlots[receiver.currentFrameIndex], first);
     EXPECT_EQ(receiver.distance, 31);
-    EXPECT_TRUE(receiver.distanceIsFresh());
     receiver.fillBuffer(false);
     EXPECT_EQ(receiver.frameSlots[receiver.currentFrameIndex], next);
     EXPECT_EQ(receiver.distance, 99);

@@ -122,7 +122,13 @@ public:
             // The trailer in one write or cut into the frame's pieces, which split it.
             bool apart = random_() % 2 == 0;
             write(bytes, 0, apart ? frame.size() : bytes.size());
-            if (apart) pty_->write(Bytes(bytes.begin() + static_cast<long>(frame.size()), bytes.end()));
+            if (apart) {
+                // Now and then the trailer comes after a pause, as from a head that reads its
+                // distance sensor once the picture is out.
+                if (random_() % 4 == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1 + random_() % 60));
+                pty_->write(Bytes(bytes.begin() + static_cast<long>(frame.size()), bytes.end()));
+            }
         }
         auto [frame, distance] = nextFrame();
         Bytes bytes = concat({frame, trailer(distance)});

@@ -100,9 +100,13 @@ void Soak::write(const Bytes& bytes, std::size_t maxChunk) {
 }
 
 // The frame in chunks, then its trailer of 2 to 20 records in chunks of its own, which the
-// viewer must gather across its reads.
+// viewer must gather across its reads. Now and then the trailer comes only after a pause, as
+// from a head that reads its distance sensor once the picture is out.
 void Soak::send(SentFrame frame) {
     write(frame.bytes);
+    if (stream_.random()() % 8 == 0) {
+        std::this_thread::sleep_for(milliseconds(20 + stream_.random()() % 300));
+    }
     Bytes trailer = HostileStream::trailer(frame.distance, stream_.recordCount());
     write(trailer, trailer.size());
     sent_.push_back(std::move(frame));
