@@ -274,12 +274,12 @@ FrameAssembler::Outcome FrameAssembler::takeScanMarker(unsigned char byte) {
     }
     if (byte == startMarkerSecond) {
         beginAgain();
-    } else if (byte == scanHeaderCode) {
-        state_ = State::scan;
-    } else if (carriesLength(byte)) {
+    } else if (byte != scanHeaderCode && carriesLength(byte)) {
         beginSegment();
     } else if (byte != markerLead) {
-        state_ = State::scan;  // FF 00, a restart marker or any other pair: data
+        // The next scan's header (its few bytes hold no FF), FF 00, a restart marker or any
+        // other pair: entropy-coded data goes on.
+        state_ = State::scan;
     }
     return Outcome::more;
 }

@@ -115,6 +115,11 @@ void OutputQueue::writeAll(const std::shared_ptr<State>& shared) {
         {
             std::lock_guard<std::mutex> lock(state.mutex);
             state.writing = false;
+            // Left to the end of the process by finish: what happens to this write is counted
+            // already, and the streams notices would go to may be gone.
+            if (state.finishing) {
+                return;
+            }
             if (!ok) {
                 state.failed = true;
                 for (const std::string& unwritten : state.texts) {

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -49,8 +50,9 @@ public:
                 done += static_cast<std::size_t>(count);
                 continue;
             }
+            if (count == -1 && errno != EAGAIN) return false;  // nobody has the line open any more
             pollfd room{pty_.master(), POLLOUT, 0};
-            if (::poll(&room, 1, 5000) != 1) return false;
+            if (::poll(&room, 1, 5000) != 1 || (room.revents & POLLOUT) == 0) return false;
         }
         return true;
     }

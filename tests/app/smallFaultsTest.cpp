@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Child.h"
@@ -138,8 +139,14 @@ TEST(SmallFaults, AFloodOfFalseLengthsTellsLittle) {
     ASSERT_TRUE(viewer.child.waitForOut("OPENED!", 10s)) << viewer.child.err();
     Bytes flood;
     while (flood.size() < (1u << 20)) flood.insert(flood.end(), {0xFF, 0xD8, 0xFF, 0xFE, 0xFF, 0xFF});
-    viewer.head.write(concat({flood, {0x00}}));
-    ASSERT_TRUE(viewer.sends({sampleFrame(500, 1), sampleFrame(500, 2)}, 40));
+    // Written from a thread of its own: what the viewer prints meanwhile is taken in here.
+    std::thread head([&] {
+        viewer.head.write(concat(
+            {flood, {0x00}, sampleFrame(500, 1), trailer(40, 3), sampleFrame(500, 2), trailer(41, 3)}));
+    });
+    const bool through = viewer.child.waitForOut(" Distance: 41  mm", 60s);
+    head.join();
+    ASSERT_TRUE(through) << viewer.child.err().substr(0, 2000);
     EXPECT_EQ(viewer.stop(), 0) << viewer.child.err();
     EXPECT_NE(viewer.child.out().find(" Distance: 41  mm"), std::string::npos) << viewer.child.out();
     EXPECT_LT(countOf(viewer.child.err(), "Dropped frame"), 100u);

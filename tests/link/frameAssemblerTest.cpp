@@ -90,7 +90,7 @@ Bytes progressiveFrame(const Bytes& comment) {
 // frame's start marker, onto the next frame's first marker.
 Bytes overreaching(const Bytes& picture, const Bytes& behind) {
     const Bytes exif{'E', 'x', 'i', 'f', 0, 0};
-    std::size_t length = 2 + exif.size() + (picture.size() - 2) + behind.size() + 2;
+    std::size_t length = 2 + exif.size() + (picture.size() - 2) + behind.size();
     return concat({{0xFF, 0xD8, 0xFF, 0xE1, static_cast<unsigned char>(length >> 8),
                     static_cast<unsigned char>(length & 0xFF)},
                    exif,

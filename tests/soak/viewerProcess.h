@@ -8,8 +8,8 @@
 
 // The real viewer, `main -p LINK -s --csv rows.csv`, run without a display in its own folder,
 // with two outputs that are never read once it has opened the head: standard output into a
-// pipe of one page and the CSV file a FIFO of one page, both full within seconds. Neither may hold up reception. Standard
-// error goes to a file there.
+// pipe of one page and the CSV file a FIFO of one page, both full within seconds. Neither may
+// hold up reception. Standard error goes to a file there.
 class ViewerProcess {
 public:
     ViewerProcess(const std::string& binary, const std::filesystem::path& link,
