@@ -27,20 +27,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
-std::vector<std::string> filesIn(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::vector<std::string> linesOf(const fs::path& file) {
-    std::ifstream in(file);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 // The viewer without a display on a head of its own, in `cwd`.
 struct Viewer {
     Viewer(std::vector<std::string> options, const fs::path& cwd)
@@ -81,7 +67,7 @@ TEST(SmallFaults, AFrameOneByteOverTheBoundIsNotSaved) {
     viewer.head.write(concat({overBound, trailer(12, 3)}));
     ASSERT_TRUE(viewer.sends({small}, 13));
     EXPECT_EQ(viewer.stop(), 0) << viewer.child.err();
-    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"0_11_mm.jpg", "1_13_mm.jpg"}));
+    EXPECT_EQ(fileNamesIn(dir.path()), (std::vector<std::string>{"0_11_mm.jpg", "1_13_mm.jpg"}));
     EXPECT_EQ(contentOf(dir.path() / "0_11_mm.jpg"), atBound);
     EXPECT_NE(viewer.child.err().find("Dropped frame: no end marker within 4194304 bytes"), std::string::npos)
         << viewer.child.err();
@@ -124,8 +110,8 @@ TEST(SmallFaults, FileNumbersEndAtTheLastOne) {
     ASSERT_TRUE(viewer.sends(
         {sampleFrame(200, 1), sampleFrame(200, 2), sampleFrame(200, 3), sampleFrame(200, 4)}, 20));
     EXPECT_EQ(viewer.stop(), 0) << viewer.child.err();
-    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{std::to_string(INT_MAX - 1) + "_5_mm.jpg",
-                                                             std::to_string(INT_MAX) + "_21_mm.jpg"}));
+    EXPECT_EQ(fileNamesIn(dir.path()), (std::vector<std::string>{std::to_string(INT_MAX - 1) + "_5_mm.jpg",
+                                                                 std::to_string(INT_MAX) + "_21_mm.jpg"}));
     EXPECT_NE(viewer.child.err().find("Failed to create file " + std::to_string(INT_MAX) + ".jpg"),
               std::string::npos)
         << viewer.child.err();
