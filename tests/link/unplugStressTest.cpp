@@ -275,6 +275,9 @@ TEST(UnplugStress, EverySavedFrameIsWholeAndCarriesItsOwnDistance) {
     console.finishOutput(now);
     EXPECT_GT(log.rowsLost(), 0u) << "rows were left to the stalled CSV reader, not waited for";
     EXPECT_GT(console.outputLost(), 0u) << "lines were left to the stalled standard output";
+    // The queue's writer may still be inside a write on this end, as the viewer's on its
+    // standard output until the process ends: the descriptor is left open.
+    static_cast<void>(stalledWrite.release());
     Tally tally = check(fs::current_path(), head.sent());
     fs::current_path(previous);
 
