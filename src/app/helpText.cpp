@@ -35,8 +35,9 @@ std::string helpText(const std::string& program, const std::vector<OptionRow>& o
                  "--help and --version"},
                 {"1",
                  "a command-line error; a PATH that is no serial line (a file, a FIFO, a directory, "
-                 "/dev/zero, the terminal the viewer runs in); an output folder or CSV file that cannot "
-                 "be used at start-up (a FIFO that nobody reads, the head's own device)"},
+                 "/dev/zero, the terminal the viewer runs in); an output folder, CSV file or MQTT "
+                 "broker that cannot be used at start-up (a CSV FIFO that nobody reads, the head's "
+                 "own device)"},
             }) +
             "\nFiles:\n" +
             entries({

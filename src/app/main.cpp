@@ -1,16 +1,21 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <iostream>
+#include <memory>
 #include <thread>
 
 #include "app/commandLine.h"
+#include "app/publishing.h"
 #include "app/receiverLoop.h"
 #include "app/recording.h"
+#include "app/runSetUp.h"
 #include "app/windowStartUp.h"
 #include "display/Displayer.h"
 #include "display/displayLoss.h"
 #include "display/window/WindowFeatures.h"
 #include "frames/testFrames.h"
+#include "link/FrameFeed.h"
 #include "link/Receiver.h"
 #include "os/ConsoleQueues.h"
 #include "os/StopSignal.h"
@@ -28,8 +33,10 @@ int main(int argc, char** argv) {
     // Ctrl-C, SIGTERM and SIGHUP end the run in every phase, the same way as closing the window:
     // taken here, before SDL or the worker can start a thread that would take them otherwise.
     // SDL's own handlers would only queue a quit event that start-up never polls.
-    StopSignal stop(quit);
-    stop.takeSignals();
+    std::unique_ptr<StopSignal> stop = takeStopSignals();
+    if (!stop) {
+        return 1;
+    }
     echoSettings(*settings);
     std::optional<Recording> recording = startRecording(*settings);
     if (!recording) {
@@ -38,9 +45,19 @@ int main(int argc, char** argv) {
 
     Displayer displayer;
     // The one Receiver lives for the whole run and is never destroyed.
-    static Receiver* receiver = new Receiver(&displayer);
-    recording->handTo(*receiver);
-    receiver->setStopSignal(&stop);
+    // A close of the window is a request of the one stop, in start-up and after it.
+    displayer.setStopSignal(stop.get());
+    static Receiver* receiver = newReceiver(&displayer, *stop);
+    // Where every frame goes after its publication, for the readers beside the receiver.
+    FrameFeed feed;
+    recording->handTo(*receiver, Publishing::needsFeed(*settings) ? &feed : nullptr);
+    // Before the head is opened: a broker that cannot be used ends the run here.
+    Publishing publishing;
+    std::string publishingProblem = publishing.start(*settings, *receiver, feed);
+    if (!publishingProblem.empty()) {
+        std::cerr << publishingProblem << std::endl;
+        return 1;
+    }
 
     // Snapshots go where -s saves: the output folder, else the working directory.
     SnapshotWriter snapshots(recording->outputFolder);
@@ -51,29 +68,29 @@ int main(int argc, char** argv) {
     bool window = openWindow(displayer);
     if (window) {
         features.start(displayer);
-        stopOnDisplayLoss(displayer.window, stop);
+        stopOnDisplayLoss(displayer.window, *stop);
     }
 
     // Start-up on the main thread alone. A stop (Ctrl-C, SIGTERM, or the window closed) may come
     // at any step, while the device is missing or before its first frame; the run then ends
     // with status 0 too.
     if (window) {
-        watchWindowWhileStarting(displayer, stop);
+        watchWindowWhileStarting(displayer, *stop);
     }
     receiver->openStream(settings->serialPort.c_str());
     // A file, a FIFO or /dev/zero would be read for ever as if a head sent it.
     if (receiver->pathIsNotSerialLine()) {
-        stopWatchingWindow(stop);
+        stopWatchingWindow(*stop);
         return 1;
     }
     std::thread worker;
-    if (!stop.check()) {
+    if (!stop->check()) {
         receiver->initSerial();
         receiver->initTextures();
         receiver->fillBuffer(false);
     }
-    stopWatchingWindow(stop);
-    if (!stop.check()) {
+    stopWatchingWindow(*stop);
+    if (!stop->check()) {
         receiver->bufferToDisplay(false);
         worker = std::thread([&] {
             receiverLoop(&receiver, &quit, settings->printRaw, settings->saveImages);
@@ -84,17 +101,16 @@ int main(int argc, char** argv) {
     }
 
     if (window) {
-        std::atomic<bool> closed{false};
-        displayer.windowLoop(&closed, &stop);
+        displayer.windowLoop(&quit);
         features.stop();
     } else {
-        waitForStop(stop);
+        waitForStop(*stop);
     }
 
     // Wake the worker from its wait and wait for it: after this nothing uses the device, the
     // display or the receiver any more. Its reads never block (the line is non-blocking, and
     // each wait for bytes polls the stop too), so the join cannot hang on a silent head.
-    stop.request();
+    stop->request();
     if (worker.joinable()) {
         worker.join();
     }
@@ -104,6 +120,7 @@ int main(int argc, char** argv) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     console.finishOutput(deadline);
     endRecording(*settings, *recording, *receiver, deadline, console.outputLost());
+    publishing.end(settings->summary);
     const int status = displayLost() ? 1 : 0;
     console.finishErrors(deadline + std::chrono::milliseconds(200));
     return status;

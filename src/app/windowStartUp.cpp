@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <memory>
 
+#include "app/receiverLoop.h"
 #include "display/Displayer.h"
 #include "os/StopSignal.h"
 
@@ -44,13 +44,8 @@ bool openWindow(Displayer& displayer) {
 void watchWindowWhileStarting(Displayer& displayer, StopSignal& stop) {
     // The window is not drawn before the render loop starts; a redraw it asks for now is made
     // by the loop's first pass.
-    auto closed = std::make_shared<std::atomic<bool>>(false);
-    stop.setWatch([&displayer, &stop, closed] {
-        displayer.drainEvents(closed.get());
-        if (*closed) {
-            stop.request();
-        }
-    });
+    // The display was given the stop, so a close requests it, and the wait that watched ends.
+    stop.setWatch([&displayer] { displayer.drainEvents(&quit); });
 }
 
 void stopWatchingWindow(StopSignal& stop) { stop.setWatch(nullptr); }

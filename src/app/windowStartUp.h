@@ -8,8 +8,10 @@ class StopSignal;
 // nowhere. Then the display is taken down again and the viewer runs without a window.
 bool openWindow(Displayer& displayer);
 
-// While start-up waits for the device or its first frame, the waits on `stop` keep the window
-// answering: its events are handled, and closing it requests the stop, as Ctrl-C does. Main
-// thread; call stopWatchingWindow before another thread waits on `stop`.
+// While start-up waits for the device or its first frame, the waits and checks on `stop` keep
+// the window answering, whether the head is missing, silent or trickling: its events are
+// handled, and closing it requests the stop, as Ctrl-C does. The display must have been given
+// `stop` (setStopSignal). Main thread; call stopWatchingWindow before another thread waits on
+// `stop`.
 void watchWindowWhileStarting(Displayer& displayer, StopSignal& stop);
 void stopWatchingWindow(StopSignal& stop);

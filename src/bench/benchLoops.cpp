@@ -26,9 +26,8 @@ void readLoop(Receiver** receiver, char* path) {
     }
     Packet packet{};
     while (!link.givenStopSignal()->requested()) {
-        // readCdcData is a plain blocking read, and a silent head would keep Ctrl-C waiting in
-        // it for ever. So the monitor waits for the device and the stop together before each
-        // read: a stop ends it at once and never shows up as "Error in read".
+        // The monitor waits for the device and the stop together before each read, so that a
+        // stop while the head is silent ends it at once and prints no packet of zeros.
         if (!waitForInput(link.fd, link.givenStopSignal())) {
             break;
         }

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <memory>
 
+#include "app/runSetUp.h"
 #include "bench/benchSetUps.h"
 #include "bench/streamCapture.h"
 #include "link/Receiver.h"
@@ -18,10 +20,11 @@ int runCapture(const BenchCommand& command) {
                   << std::endl;
         return 1;
     }
-    static Receiver* receiver = new Receiver(nullptr);
-    StopSignal stop;
-    stop.takeSignals();
-    receiver->setStopSignal(&stop);
+    std::unique_ptr<StopSignal> stop = takeStopSignals();
+    if (!stop) {
+        return 1;
+    }
+    static Receiver* receiver = newReceiver(nullptr, *stop);
 
     // The device is opened and configured as the viewer does it, so the bytes are the ones
     // the viewer would read.
@@ -32,7 +35,7 @@ int runCapture(const BenchCommand& command) {
     CaptureResult result;
     if (receiver->fd != -1) {
         receiver->initSerial();
-        result = captureStream(receiver->fd, file.get(), stop, command.frameLimit);
+        result = captureStream(receiver->fd, file.get(), *stop, command.frameLimit);
         receiver->closeStream();
     }
     if (!result.error.empty()) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/frameFacts.h"
+#include "display/sdlHandles.h"
 
 class StopSignal;
 class WindowFeatures;
@@ -36,12 +37,13 @@ public:
     int textureFromSurface();
 
     // Event and render loop of the main thread: waits for events and draws only when there is
-    // something new to show. Returns once *quit is set or a stop is requested on `stop`, at the
-    // latest after the pass that saw the window being closed or the stop.
-    int windowLoop(std::atomic<bool>* quit, const StopSignal* stop = nullptr);
+    // something new to show. Returns once *quit is set or a stop is requested on the stop signal
+    // given, at the latest after the pass that saw the window being closed or the stop.
+    int windowLoop(std::atomic<bool>* quit);
 
     // What one event asks of the window: true when it must be drawn again. A window close sets
-    // *quit. Main thread.
+    // *quit and, with a stop signal given, requests the stop, which wakes every other wait.
+    // Main thread.
     bool dispatchEvent(const SDL_Event& event, std::atomic<bool>* quit);
     // Takes every queued event through dispatchEvent; true when one of them asks for a pass.
     // Also what keeps the window answering while start-up waits. Main thread.
@@ -72,11 +74,12 @@ public:
     // Written once by renderWindow on the main thread. Every use after that, drawing on the
     // main thread and texture creation on the converting thread, is under textureMutex.
     SDL_Renderer* renderer = nullptr;
-    // Hands the frame's bytes to SDL_image; lives from imageFromVector to the decode in
+    // Hands the frame's bytes to the decoder; lives from imageFromVector to the decode in
     // createImageSurface, null otherwise. Converting thread only, without a lock.
     SDL_RWops* frameStream = nullptr;
-    // The decode's result, kept only until textureFromSurface uploads and frees it. Converting
-    // thread only, without a lock.
+    // The decode's result, kept only until textureFromSurface uploads it and hands it to the
+    // slot, whose earlier picture becomes the next decode's. Converting thread only, without a
+    // lock.
     SDL_Surface* surface = nullptr;
     // A texture is freed only when a later upload takes its place. Written by
     // textureFromSurface on the converting thread, read by the render loop on the main thread;
@@ -98,9 +101,28 @@ public:
     void setHandedOver(FrameFacts facts) { handedOver = facts; }
     // The live window's features, or nullptr; see features.
     void setFeatures(WindowFeatures* windowFeatures) { features = windowFeatures; }
+    // The program's stop, or nullptr; see stopSignal.
+    void setStopSignal(const StopSignal* stop) { stopSignal = stop; }
 
 private:
     void announceNewPicture();
+    // Main thread, in the pass under textureMutex: stretches the current slot's picture straight
+    // into the window's surface, as SDL_RenderCopy would stretch its texture there, but with
+    // whole rows copied and whole-factor widening; false where the pass is to copy `picture`
+    // through the renderer as before (frozen, letterboxed, or a window SDL does not draw into
+    // in memory).
+    bool stretchIntoWindow(SDL_Texture* picture);
+
+    // The picture decoded last, taken out of its slot, so that the next frame is decoded into it
+    // and a stream of frames of one size allocates and clears no new picture. Converting thread
+    // only; no slot holds it.
+    SurfacePtr keptPicture;
+    // The decoded picture of each slot's frame, kept beside the slot's texture for the pass to
+    // stretch. Written by textureFromSurface, read by the pass; both under textureMutex.
+    std::array<SurfacePtr, 3> slotPictures;
+    // Set by renderWindow when the renderer draws into the window's surface in memory, before
+    // any other thread exists; then only read.
+    bool drawsIntoWindowSurface = false;
 
     // Conversions made so far. Advanced by textureFromSurface under textureMutex, read by the
     // render loop under the lock; atomic, so that the latency probe may read it outside.
@@ -121,6 +143,12 @@ private:
     // most tests). Set by WindowFeatures::start on the main thread before any conversion,
     // never changed after.
     WindowFeatures* features = nullptr;
+    // The stop that a window close requests and that the render loop looks at between passes,
+    // so that a stop from elsewhere (a signal) ends it too; its flag is the `quit` given to
+    // windowLoop. Null when the loop alone ends on the close (the benches' flip tests, most
+    // display tests). Set on the main thread before the window is serviced, never changed after;
+    // the StopSignal itself is safe from any thread.
+    const StopSignal* stopSignal = nullptr;
 
     // Conversions shown by the last pass, for the latency probe. Render loop only.
     unsigned presentedConversions = 0;

@@ -28,6 +28,9 @@ bool needsRedraw(const SDL_WindowEvent& window) {
 bool Displayer::dispatchEvent(const SDL_Event& event, std::atomic<bool>* quit) {
     if (event.type == SDL_QUIT) {
         *quit = true;
+        if (stopSignal != nullptr) {
+            stopSignal->request();
+        }
         return true;  // the pass in which the close arrives still draws
     }
     if (newPictureEvent != 0 && event.type == newPictureEvent) {
@@ -73,7 +76,7 @@ void Displayer::renderPass() {
     if (blend != SDL_BLENDMODE_NONE || (features != nullptr && !features->fillsWindow())) {
         SDL_RenderClear(renderer);
     }
-    if (texture != nullptr) {
+    if (texture != nullptr && !stretchIntoWindow(texture)) {
         SDL_RenderCopy(renderer, texture, nullptr,
                        features != nullptr ? features->pictureRect(renderer, texture) : nullptr);
     }
@@ -84,8 +87,8 @@ void Displayer::renderPass() {
     probePresented(shown, firstShowing);
 }
 
-int Displayer::windowLoop(std::atomic<bool>* quit, const StopSignal* stop) {
-    auto ending = [&] { return *quit || (stop != nullptr && stop->check()); };
+int Displayer::windowLoop(std::atomic<bool>* quit) {
+    auto ending = [&] { return *quit || (stopSignal != nullptr && stopSignal->check()); };
     if (ending()) {
         return 0;
     }

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -80,10 +81,16 @@ public:
     void setFrameLog(FrameLog* log) { frameLog = log; }
     void setFrameFeed(FrameFeed* feed) { frameFeed = feed; }
     void setImageFolder(UniqueFd folder) { imageFolder = std::move(folder); }
-    void setSimulatedStream(bool simulated) { simulatedStream = simulated; }
+    void setSimulatedStream(bool simulated, long framePauseNanoseconds = 0) {
+        simulatedStream = simulated;
+        simulatedFramePause = framePauseNanoseconds;
+    }
     void setTrailerQuietMs(int milliseconds) { trailerQuietMs = milliseconds; }
     void setTrailerStartMs(int milliseconds) { trailerStartMs = milliseconds; }
     void setOpenRetryPause(long nanoseconds) { openRetryPause = nanoseconds; }
+    // Called on the receiving thread with every new state of the link, for the broker; it must
+    // not wait for anything.
+    void setLinkStateWatch(std::function<void(LinkState)> watch) { linkStateWatch = std::move(watch); }
 
     // What the link is doing, for the window's overlay on the main thread.
     const std::atomic<LinkState>* linkStateForOverlay() const { return &linkState; }
@@ -143,6 +150,9 @@ private:
     // What the link is doing. Written by the thread that opens and reads the device, read by
     // the window's overlay on the main thread; atomic.
     std::atomic<LinkState> linkState{LinkState::waitingForDevice};
+    // Told each change of linkState; set before the device is opened. Receiving thread only.
+    std::function<void(LinkState)> linkStateWatch;
+    void setLinkState(LinkState state);
     // The stream that the last trailer window left: the next frame's search begins with it.
     // Written by fillBuffer (and getDistance) at the end of a frame, taken by the next
     // fillBuffer before it reads; emptied when the device is lost. Thread that assembles frames
@@ -157,6 +167,9 @@ private:
     // of frame assembly are served by simulateRead (whole 64-byte packets) instead of the
     // device, and getDistance reads no trailer, since the simulated stream carries none.
     bool simulatedStream = false;
+    // The pause before each simulated frame, set with simulatedStream: the simulated stream has
+    // a frame ready at every read, and unpaced it would come thousands of times a second.
+    long simulatedFramePause = 0;
     // Frames saved in this run, for the window's overlay. Receiving thread only.
     int framesSaved = 0;
     // The folder frames are saved into, opened by main before the worker starts; empty for the

@@ -52,6 +52,9 @@ bool Receiver::assembleFrame(FrameAssembler& assembler, std::vector<unsigned cha
 }
 
 int Receiver::fillBuffer(bool saveImages) {
+    if (simulatedStream && !pauseUnlessStopped(simulatedFramePause, stopSignal)) {
+        return 1;
+    }
     StreamRest ahead = std::exchange(nextSearch, {});
     FrameAssembler assembler(markerPending, ahead.runPhase);
     // A stop ends the call without a frame: nothing is saved or published.

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,8 +39,13 @@ void Receiver::openUntilReady(bool refuseNonTerminal) {
             return;
         }
     }
-    linkState = LinkState::streaming;
+    setLinkState(LinkState::streaming);
     std::cout << "successfully opened stream" << std::dec << fd << std::endl;
+}
+
+void Receiver::setLinkState(LinkState state) {
+    linkState = state;
+    if (linkStateWatch) linkStateWatch(state);
 }
 
 int Receiver::initSerial() { return configureLine(true); }
@@ -102,12 +106,17 @@ long Receiver::tryReadPacketBytes(Packet& packet, std::size_t limit) {
     return count;
 }
 
-// The same read, waiting for its first byte as a blocking read would.
+// The same read, waiting for its first byte as a blocking read would, but ended by a stop like
+// every wait: then -1 with errno EINTR, as a read interrupted at the stop. A line reported
+// readable may still have nothing for the read (another reader took it), so the wait is
+// repeated until a read gets bytes.
 long Receiver::readPacketBytes(Packet& packet, std::size_t limit) {
     long count;
     while ((count = tryReadPacketBytes(packet, limit)) == -1 && errno == EAGAIN) {
-        pollfd line{fd, POLLIN, 0};
-        ::poll(&line, 1, -1);
+        if (!waitForDevice()) {
+            errno = EINTR;
+            return -1;
+        }
     }
     return count;
 }
@@ -137,13 +146,7 @@ Receiver::ReadResult Receiver::readStreamPacket(Packet& packet, std::size_t& len
             return ReadResult::stopped;
         }
     }
-    long count = tryReadPacketBytes(packet, limit);
-    if (count == -1 && errno == EAGAIN) {
-        if (!waitForDevice()) {
-            return ReadResult::stopped;
-        }
-        count = readPacketBytes(packet, limit);
-    }
+    long count = readPacketBytes(packet, limit);
     if (count > 0) {
         length = static_cast<std::size_t>(count);
         return ReadResult::data;
@@ -160,7 +163,7 @@ Receiver::ReadResult Receiver::readStreamPacket(Packet& packet, std::size_t& len
 }
 
 bool Receiver::reconnect(FrameAssembler* assembly) {
-    linkState = LinkState::lostAndReopening;
+    setLinkState(LinkState::lostAndReopening);
     restoreLine();
     // Forget the number at once: it may be given to another file before the next open.
     ::close(fd);

@@ -6,41 +6,53 @@
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
+#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <stdexcept>
 #include <string>
 
-#include "os/pause.h"
-
 namespace {
-[[noreturn]] void fail(const char* operation) {
-    throw std::runtime_error(std::string(operation) + ": " + std::strerror(errno));
-}
+using Clock = std::chrono::steady_clock;
 
-void watchReadable(int epoll, int fd) {
+// The call that failed and the system's reason, in the system's own words.
+std::string failureOf(const char* operation) { return std::string(operation) + ": " + std::strerror(errno); }
+
+// Empty, or what failed.
+std::string watchReadable(int epoll, int fd) {
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.fd = fd;
-    if (::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event) != 0) {
-        fail("epoll_ctl");
+    return ::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event) == 0 ? std::string() : failureOf("epoll_ctl");
+}
+
+// A hung-up terminal reports itself readable as well, so only the count of bytes still queued
+// tells a last read from a hang-up.
+bool hungUp(int fd, short events) {
+    if ((events & (POLLHUP | POLLERR)) == 0) {
+        return false;
     }
+    int queued = 0;
+    return ::ioctl(fd, FIONREAD, &queued) != 0 || queued == 0;
+}
+
+timespec timeLeft(Clock::time_point until) {
+    long long left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - Clock::now()).count();
+    left = left > 0 ? left : 0;
+    return {static_cast<time_t>(left / 1'000'000'000LL), static_cast<long>(left % 1'000'000'000LL)};
 }
 }  // namespace
 
 StopSignal::StopSignal(std::atomic<bool>& flag)
     : event_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), ready_(epoll_create1(EPOLL_CLOEXEC)), requested_(flag) {
     if (!event_) {
-        fail("eventfd");
+        failure_ = failureOf("eventfd");
+    } else if (!ready_) {
+        failure_ = failureOf("epoll_create1");
+    } else {
+        failure_ = watchReadable(ready_.get(), event_.get());
     }
-    if (!ready_) {
-        fail("epoll_create1");
-    }
-    watchReadable(ready_.get(), event_.get());
 }
 
 void StopSignal::takeSignals() {
@@ -53,9 +65,10 @@ void StopSignal::takeSignals() {
     pthread_sigmask(SIG_BLOCK, &stops, nullptr);
     signals_.reset(signalfd(-1, &stops, SFD_CLOEXEC | SFD_NONBLOCK));
     if (!signals_) {
-        fail("signalfd");
+        failure_ = failureOf("signalfd");
+    } else if (failure_.empty()) {
+        failure_ = watchReadable(ready_.get(), signals_.get());
     }
-    watchReadable(ready_.get(), signals_.get());
 }
 
 void StopSignal::request() const {
@@ -70,7 +83,7 @@ void StopSignal::request() const {
 bool StopSignal::requested() const { return requested_.load(); }
 
 bool StopSignal::check() const {
-    if (requested()) {
+    if (watchIfDue()) {
         return true;
     }
     pollfd waiter{fd(), POLLIN, 0};
@@ -80,63 +93,40 @@ bool StopSignal::check() const {
     return requested();
 }
 
-void StopSignal::watch() const {
-    if (watch_) {
+void StopSignal::setWatch(std::function<void()> watch) {
+    watch_ = std::move(watch);
+    watchDue_ = Clock::now();
+}
+
+bool StopSignal::watchIfDue() const {
+    if (watch_ && Clock::now() >= watchDue_) {
         watch_();
+        watchDue_ = Clock::now() + watchInterval;
     }
+    return requested();
 }
 
-bool waitForInput(int fd, const StopSignal* stop) {
-    if (stop == nullptr) {
-        return true;
-    }
-    const int timeout = stop->watched() ? StopSignal::watchIntervalMilliseconds : -1;
-    pollfd waits[2] = {{fd, POLLIN, 0}, {stop->fd(), POLLIN, 0}};
-    for (;;) {
-        int ready = ::poll(waits, 2, timeout);
-        if (ready > 0) {
-            if ((waits[1].revents & POLLIN) != 0) {
-                stop->request();
-                return false;
-            }
-            return true;
-        }
-        if (ready == -1 && errno != EINTR) {
-            return true;  // the read itself will tell what is wrong
-        }
-        stop->watch();
-    }
+std::optional<Clock::time_point> StopSignal::nextWatch() const {
+    return watch_ ? std::optional<Clock::time_point>(watchDue_) : std::nullopt;
 }
 
-namespace {
-// A hung-up terminal reports itself readable as well, so only the count of bytes still queued
-// tells a last read from a hang-up.
-bool hungUp(int fd, short events) {
-    if ((events & (POLLHUP | POLLERR)) == 0) {
-        return false;
-    }
-    int queued = 0;
-    return ::ioctl(fd, FIONREAD, &queued) != 0 || queued == 0;
-}
-}  // namespace
-
-InputWait waitForInputWithin(int fd, const StopSignal* stop, int milliseconds) {
+InputWait waitUntil(int fd, const StopSignal* stop, std::optional<Clock::time_point> deadline) {
+    // poll passes over an entry of -1, so one call serves a wait without a device or a stop.
     pollfd waits[2] = {{fd, POLLIN, 0}, {stop != nullptr ? stop->fd() : -1, POLLIN, 0}};
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
-        long long left = std::max<long long>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count(), 0);
-        bool watched = stop != nullptr && stop->watched();
-        long long slice = watched ? std::min<long long>(left, StopSignal::watchIntervalMilliseconds) : left;
-        int ready = ::poll(waits, 2, static_cast<int>(slice));
-        if (ready == 0 && slice >= left) {
-            return InputWait::quiet;
+        if (stop != nullptr && stop->watchIfDue()) {
+            return InputWait::stopped;
         }
-        if (ready == 0) {
-            stop->watch();
-            continue;
+        std::optional<Clock::time_point> wake = deadline;
+        std::optional<Clock::time_point> watch = stop != nullptr ? stop->nextWatch() : std::nullopt;
+        if (watch && (!wake || *watch < *wake)) {
+            wake = watch;
         }
+        timespec timeout{};
+        if (wake) {
+            timeout = timeLeft(*wake);
+        }
+        int ready = ::ppoll(waits, 2, wake ? &timeout : nullptr, nullptr);
         if (ready > 0) {
             if ((waits[1].revents & POLLIN) != 0) {
                 stop->request();
@@ -144,43 +134,29 @@ InputWait waitForInputWithin(int fd, const StopSignal* stop, int milliseconds) {
             }
             return hungUp(fd, waits[0].revents) ? InputWait::hungUp : InputWait::ready;
         }
-        if (errno != EINTR) {
+        if (ready == -1 && errno != EINTR) {
             return InputWait::ready;  // the read itself will tell what is wrong
         }
+        if (ready == 0 && deadline && Clock::now() >= *deadline) {
+            return InputWait::quiet;
+        }
     }
+}
+
+bool waitForInput(int fd, const StopSignal* stop) {
+    return waitUntil(fd, stop, std::nullopt) != InputWait::stopped;
+}
+
+InputWait waitForInputWithin(int fd, const StopSignal* stop, int milliseconds) {
+    return waitUntil(fd, stop, Clock::now() + std::chrono::milliseconds(milliseconds));
 }
 
 bool pauseUnlessStopped(long nanoseconds, const StopSignal* stop) {
-    if (stop == nullptr) {
-        pauseNanoseconds(nanoseconds);
-        return true;
-    }
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point end = Clock::now() + std::chrono::nanoseconds(nanoseconds);
-    pollfd waiter{stop->fd(), POLLIN, 0};
-    for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - Clock::now()).count();
-        if (left <= 0) {
-            return true;
-        }
-        if (stop->watched()) {
-            left = std::min<long long>(left, StopSignal::watchIntervalMilliseconds * 1000000LL);
-        }
-        timespec timeout{static_cast<time_t>(left / 1000000000L), static_cast<long>(left % 1000000000L)};
-        int ready = ::ppoll(&waiter, 1, &timeout, nullptr);
-        if (ready == 1) {
-            stop->request();
-            return false;
-        }
-        if (ready == -1 && errno != EINTR) {
-            return true;  // as with nanosleep, any other failure ends the pause early
-        }
-        stop->watch();
-    }
+    return waitUntil(-1, stop, Clock::now() + std::chrono::nanoseconds(nanoseconds)) != InputWait::stopped;
 }
 
 void waitForStop(const StopSignal& stop) {
-    pollfd waiter{stop.fd(), POLLIN, 0};
-    while (::poll(&waiter, 1, -1) != 1 && errno == EINTR) {}
+    // Only a failing poll comes back without the stop; ending the run then beats spinning.
+    waitUntil(-1, &stop, std::nullopt);
     stop.request();
 }

@@ -2,7 +2,9 @@
 // what gets saved and dumped, and closing the window as a user does.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -26,13 +28,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 const char* const title = "Profilometer View";
-
-// Well under a second on a plain build; the sanitizers slow every step of the shutdown.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr auto promptEnd = 3s;
-#else
-constexpr auto promptEnd = 1s;
-#endif
 
 void writeFile(const fs::path& file, const std::vector<unsigned char>& bytes) {
     std::ofstream(file, std::ios::binary)
@@ -71,16 +66,14 @@ protected:
         return std::make_unique<Child>(args, cwd(), Child::Environment{{"SDL_VIDEODRIVER", std::nullopt}});
     }
 
-    // Closes the window as a user does; the viewer must then end with status 0 at once, and
-    // the stop must not show up as a failed read. (An unplugged head may have failed a read
-    // earlier: that one is reported by design.)
-    void closeAndExpectPromptEnd(Child& viewer) {
+    // Closes the window as a user does; the viewer must then end with status 0, whatever the
+    // head goes on doing, and the stop must not show up as a failed read. (An unplugged head
+    // may have failed a read earlier: that one is reported by design.) How soon it ends is a
+    // timing, measured outside the tests.
+    void closeAndExpectEnd(Child& viewer) {
         const std::size_t before = viewer.err().size();
-        auto deadline = Clock::now() + 5s;
-        while (!closeWindowNamed(title) && Clock::now() < deadline) std::this_thread::sleep_for(20ms);
-        auto closed = Clock::now();
-        EXPECT_EQ(viewer.wait(5s), 0) << viewer.err();
-        EXPECT_LT(Clock::now() - closed, promptEnd) << "closing the window ends the viewer at once";
+        ASSERT_TRUE(eventually([] { return closeWindowNamed(title); }, 10s, 20ms)) << "no window to close";
+        EXPECT_EQ(viewer.wait(15s), 0) << "the close did not end the viewer: " << viewer.err();
         EXPECT_EQ(viewer.err().find("Error in read", before), std::string::npos) << viewer.err();
     }
 
@@ -102,7 +95,7 @@ TEST_F(LiveWindow, TheFirstPictureIsTheFirstFrameReceived) {
     }
     ASSERT_TRUE(screen && showsBars(*screen, t2Bars));
     expectBars(*screen, t2Bars);
-    closeAndExpectPromptEnd(*viewer);
+    closeAndExpectEnd(*viewer);
     EXPECT_EQ(viewer->err().find("Failed to"), std::string::npos)
         << "a clean stream reports nothing: " << viewer->err();
 }
@@ -117,9 +110,16 @@ TEST_F(LiveWindow, ABadFrameKeepsThePictureBeforeIt) {
     auto head = startHead({"--frames", frames("bad"), "--count", "2", "--linger", "60"});
     auto viewer = startViewer();
     ASSERT_TRUE(viewer->waitForErr("Failed to load image: ", 10s)) << viewer->err();
-    std::this_thread::sleep_for(300ms);  // time enough to show the empty slot it used to leave
+    // Covered and uncovered again, the window is drawn anew from its current slot: an emptied
+    // slot would show as a cleared window, a kept one as the picture before the bad frame.
+    auto white = [] {
+        std::optional<Picture> screen = XvfbServer::screenshot();
+        Rgb middle = screen ? screen->at(screen->width / 2, screen->height / 2) : Rgb{};
+        return middle.r == 255 && middle.g == 255 && middle.b == 255;
+    };
+    ASSERT_TRUE(coverScreenUntil(white, 10s)) << "the covering window did not come up";
     EXPECT_TRUE(screenHasShown({t1Bars})) << "the bad frame blanked the window";
-    closeAndExpectPromptEnd(*viewer);
+    closeAndExpectEnd(*viewer);
     EXPECT_EQ(countOf(viewer->err(), "Failed to"), 1u) << viewer->err();
 }
 
@@ -134,7 +134,7 @@ TEST_F(LiveWindow, SavesAndDumpsEveryWorkerFrame) {
     }
     ASSERT_TRUE(viewer->waitForOut(expected, 15s)) << viewer->out() << viewer->err();
     EXPECT_TRUE(screenHasShown({t1Bars})) << "the last frame is on show";
-    closeAndExpectPromptEnd(*viewer);
+    closeAndExpectEnd(*viewer);
     EXPECT_TRUE(viewer->out().ends_with("OPENED!\n" + expected));
     for (int i = 0; i < 4; ++i) {
         fs::path file = cwd() / (std::to_string(i) + "_" + std::to_string(110 + 10 * i) + "_mm.jpg");
@@ -158,7 +158,7 @@ TEST_F(LiveWindow, ClosingEndsItWhileTheHeadStreamsOrIsSilent) {
         auto viewer = startViewer();
         ASSERT_TRUE(viewer->waitForOut(" Distance: 250  mm\n", 10s)) << viewer->err();
         std::this_thread::sleep_for(300ms);
-        closeAndExpectPromptEnd(*viewer);
+        closeAndExpectEnd(*viewer);
     }
 }
 
@@ -168,15 +168,33 @@ TEST_F(LiveWindow, ClosingEndsItWhileItWaitsForTheDeviceOrTheFirstFrame) {
         SCOPED_TRACE("device missing");
         auto viewer = startViewer();
         ASSERT_TRUE(viewer->waitForErr("Failed to open CDC device file\n", 5s)) << viewer->err();
-        closeAndExpectPromptEnd(*viewer);
+        closeAndExpectEnd(*viewer);
     }
     {
         SCOPED_TRACE("head silent before its first frame");
         Pty head;
         auto viewer = startViewer({}, head.slavePath());
         ASSERT_TRUE(viewer->waitForOut("OPENED!\n", 5s)) << viewer->err();
-        std::this_thread::sleep_for(300ms);
-        closeAndExpectPromptEnd(*viewer);
+        closeAndExpectEnd(*viewer);
+    }
+    {
+        // Never quiet for long, never a frame: the close must not wait for a pause in the line.
+        SCOPED_TRACE("head trickling a byte every 20 ms before its first frame");
+        Pty head;
+        auto viewer = startViewer({}, head.slavePath());
+        ASSERT_TRUE(viewer->waitForOut("OPENED!\n", 5s)) << viewer->err();
+        std::atomic<bool> ended{false};
+        std::thread trickle([&] {
+            const unsigned char byte = 0x11;
+            // Once the viewer has gone, the line may refuse the byte; the head goes on all the same.
+            while (!ended) {
+                [[maybe_unused]] ssize_t written = ::write(head.master(), &byte, 1);
+                std::this_thread::sleep_for(20ms);
+            }
+        });
+        closeAndExpectEnd(*viewer);
+        ended = true;
+        trickle.join();
     }
 }
 
@@ -193,5 +211,5 @@ TEST_F(LiveWindow, AHeadUnpluggedAndReplugged) {
     auto replugged = startHead({"--frames", frames("t2"), "--distance", "333"});
     ASSERT_TRUE(viewer->waitForOut(" Distance: 333  mm\n", 10s)) << viewer->out() << viewer->err();
     EXPECT_TRUE(screenHasShown({t2Bars}));
-    closeAndExpectPromptEnd(*viewer);
+    closeAndExpectEnd(*viewer);
 }

@@ -137,11 +137,22 @@ TEST_P(WindowLoop, DrawsOnlyForANewPictureOrAWindowThatNeedsIt) {
         Rgb corner = windowPicture().at(0, 0);
         return corner.r == 255 && corner.g == 0 && corner.b == 0;
     };
+    // Events that ask for nothing (the pointer moving over the window), each taken by the loop before the
+    // next is pushed, while this thread holds the display lock: a pass that drew would wait for the lock and
+    // take no more events, so the last one taken shows that the passes before it did not draw.
+    auto passesWithoutDrawing = [&] {
+        std::lock_guard<std::mutex> lock(display.textureMutex);
+        for (int i = 0; i < 3; ++i) {
+            pushEvent(SDL_MOUSEMOTION);
+            if (!eventually([] { return SDL_HasEvent(SDL_MOUSEMOTION) == SDL_FALSE; })) return false;
+        }
+        return true;
+    };
     std::string failure;
     std::thread checks([&] {
         if (!shows(t1Bars)) {
             failure = "the first pass did not draw the current picture";
-        } else if (paintRed(), std::this_thread::sleep_for(std::chrono::milliseconds(300)), !stillRed()) {
+        } else if (paintRed(), !passesWithoutDrawing() || !stillRed()) {
             failure = "an unchanged picture was drawn again";
         } else if (display.vectorToTexture(&t2, false), !shows(t2Bars)) {
             failure = "a new picture was not drawn";

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -250,9 +251,15 @@ TEST_F(Assembly, PacketLayouts) {
         ASSERT_LT(c.stream.size(), 4000u) << "written whole, the stream must fit the line's queue";
         OpenedHead opened;
         Receiver& fresh = opened.receiver;
-        // Written before the first read, the stream is read in whole 64-byte packets.
+        // Queued whole on the line before the first read, the stream is read in whole 64-byte
+        // packets, which puts the markers where each case says.
         opened.head.write(c.stream);
-        std::this_thread::sleep_for(20ms);
+        auto queued = [&] {
+            int count = 0;
+            return ioctl(fresh.fd, FIONREAD, &count) == 0 ? static_cast<std::size_t>(count) : 0;
+        };
+        ASSERT_TRUE(eventually([&] { return queued() == c.stream.size(); }))
+            << queued() << " of " << c.stream.size() << " bytes reached the line";
         fresh.fillBuffer(false);
         EXPECT_EQ(fresh.frameSlots[fresh.currentFrameIndex], c.expected);
         EXPECT_EQ(fresh.markerPending, 0);

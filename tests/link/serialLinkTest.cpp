@@ -33,7 +33,9 @@ void interruptWithSigusr1() {
 }
 }  // namespace
 
-TEST(OpenStream, RetriesEveryHalfSecondUntilThePathExists) {
+// The attempts go on, each one reported and the reason only once, until the device appears. How
+// long each pause between them lasts is the pause's own test, below.
+TEST(OpenStream, RetriesUntilThePathExists) {
     Pty pty;
     TempDir dir;
     std::filesystem::path link = dir.path() / "ttyHEAD";
@@ -41,25 +43,22 @@ TEST(OpenStream, RetriesEveryHalfSecondUntilThePathExists) {
     CapturedStream out(std::cout);
     CapturedStream err(std::cerr);
 
-    auto started = std::chrono::steady_clock::now();
-    std::thread opener([&] { receiver.openStream(link.c_str()); });
-    std::this_thread::sleep_for(1200ms);
-    EXPECT_EQ(out.text(), "") << "nothing else happens while the device is missing";
-    std::filesystem::create_symlink(pty.slavePath(), link);
-    opener.join();
-    auto waited = std::chrono::steady_clock::now() - started;
-
     const std::string failure = "Failed to open CDC device file\n";
     const std::string reason = "Cannot open " + link.string() +
                                ": No such file or directory; waiting for the head to be plugged in\n";
+    std::thread opener([&] { receiver.openStream(link.c_str()); });
+    EXPECT_TRUE(eventually([&] { return countOf(err.text(), failure) >= 3; }, 10s))
+        << "the attempts stopped: " << err.text();
+    EXPECT_EQ(out.text(), "") << "nothing else happens while the device is missing";
+    std::filesystem::create_symlink(pty.slavePath(), link);
+    opener.join();
+
     std::size_t failures = countOf(err.text(), failure);
-    EXPECT_GE(failures, 3u);  // at 0, 0.5 and 1.0 s
-    EXPECT_LE(failures, 4u);
+    EXPECT_GE(failures, 3u);
     // The reason comes once, after the first attempt: it stays the same.
     std::string expected = failure + reason;
     for (std::size_t i = 1; i < failures; ++i) expected += failure;
     EXPECT_EQ(err.text(), expected);
-    EXPECT_GE(waited, 1200ms);
     EXPECT_EQ(out.text(), "successfully opened stream" + std::to_string(receiver.fd) + "\n");
     receiver.closeStream();
 }

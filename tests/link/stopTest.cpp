@@ -117,6 +117,13 @@ TEST_F(Stop, EndsTheWaitThatFollowsAFullRead) {
     EXPECT_EQ(err.text(), "") << "a stop is no read error";
 }
 
+// The one read that waits by itself, the packet monitor's, waits for the stop as well.
+TEST_F(Stop, EndsTheWaitOfAPlainRead) {
+    Packet packet{};
+    EXPECT_TRUE(endsOnStop(stop, [&] { EXPECT_EQ(receiver.readCdcData(&packet), -1); }));
+    EXPECT_EQ(err.text(), "") << "a stop is no read error";
+}
+
 // SIGINT, SIGTERM and SIGHUP, once taken, are stop requests that every wait sees; no handler
 // runs. Raised at this thread, which has them blocked from takeSignals on, so no other thread
 // of the test can take one the default way.

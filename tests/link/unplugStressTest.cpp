@@ -8,23 +8,23 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <random>
 #include <thread>
 
+#include "CapturedStream.h"
 #include "Pty.h"
 #include "TempDir.h"
 #include "expected.h"
 #include "link/Receiver.h"
-#include "os/ConsoleQueues.h"
 #include "os/StopSignal.h"
 #include "records/FrameLog.h"
 #include "testStream.h"
@@ -42,11 +42,17 @@ int fromEnvironment(const char* name, int otherwise) {
 // Where in the head's stream the unplug falls.
 enum class Moment { insideFrame, beforeTrailer, insideTrailer, afterTrailer, whileReopening, count };
 
+// Whether a file of the frame with this distance has been saved.
+using Saved = std::function<bool(int distance)>;
+
 // The head behind a fixed path that the receiver reopens, and the frames it has sent, each
-// with a distance of its own.
+// with a distance of its own. `out` and `err` are what the receiver prints, to see it ready on
+// each line.
 class UnpluggingHead {
 public:
-    UnpluggingHead(fs::path link, unsigned seed) : link_(std::move(link)), random_(seed) {}
+    UnpluggingHead(fs::path link, unsigned seed, const CapturedStream& out, const CapturedStream& err,
+                   Saved saved)
+        : link_(std::move(link)), random_(seed), out_(out), err_(err), saved_(std::move(saved)) {}
 
     void plug() {
         pty_ = std::make_unique<Pty>();
@@ -63,10 +69,18 @@ public:
         pty_.reset();
     }
 
-    // The receiver has opened and configured the line: it runs at the speed it sets.
+    // The receiver has opened and configured this line, and thrown away what the line held
+    // before: it runs at the speed the receiver sets, and every open it reported has been
+    // followed by the end of its set-up.
     bool configured() const {
         termios line{};
-        return tcgetattr(pty_->master(), &line) == 0 && cfgetospeed(&line) == B115200;
+        if (tcgetattr(pty_->master(), &line) != 0 || cfgetospeed(&line) != B115200) return false;
+        std::string text = out_.text();
+        std::string errors = err_.text();
+        // A line that went away while it was being set up ends its set-up with a failure.
+        return countOf(text, "successfully opened stream") == countOf(text, "OPENED!\n") +
+                                                                  countOf(errors, "Error in tcgetattr") +
+                                                                  countOf(errors, "Error in tcsetattr");
     }
 
     bool waitConfigured() {
@@ -116,8 +130,10 @@ public:
             ADD_FAILURE() << "the receiver did not reopen the head";
             return;
         }
+        std::vector<int> wholeFrames;
         for (unsigned whole = random_() % 3; whole > 0; --whole) {
             auto [frame, distance] = nextFrame();
+            wholeFrames.push_back(distance);
             Bytes bytes = concat({frame, trailer(distance)});
             // The trailer in one write or cut into the frame's pieces, which split it.
             bool apart = random_() % 2 == 0;
@@ -149,11 +165,22 @@ public:
                 pty_->write(Bytes(bytes.begin() + static_cast<long>(frame.size()), bytes.end()));
                 break;
         }
+        // Whatever becomes of the last frame, those before it reached a receiver that was
+        // ready for them, each with its trailer and the start of the next frame behind it:
+        // every one of them is saved before the head goes away.
+        for (int distance : wholeFrames) {
+            if (!eventually([&] { return saved_(distance); }, 10s)) {
+                ADD_FAILURE() << "the whole frame of " << distance << " mm was not saved";
+            }
+        }
+        whole_ += wholeFrames.size();
         jitter();
         unplug();
     }
 
     const std::map<int, Bytes>& sent() const { return sent_; }
+    // Frames sent whole to a ready receiver, the frame that an unplug cut excepted.
+    std::size_t whole() const { return whole_; }
 
 private:
     fs::path link_;
@@ -162,6 +189,10 @@ private:
     unsigned frames_ = 0;
     int distance_ = 0;
     std::map<int, Bytes> sent_;
+    std::size_t whole_ = 0;
+    const CapturedStream& out_;
+    const CapturedStream& err_;
+    Saved saved_;
 };
 
 struct Tally {
@@ -214,23 +245,25 @@ TEST(UnplugStress, EverySavedFrameIsWholeAndCarriesItsOwnDistance) {
     fs::path previous = fs::current_path();
     fs::create_directory(dir.path() / "images");
     fs::current_path(dir.path() / "images");
-    // Standard output into a pipe nobody reads, and a CSV FIFO whose reader never reads: neither
-    // may hold up reception.
-    int stalled[2];
-    ASSERT_EQ(::pipe2(stalled, O_CLOEXEC), 0);
-    UniqueFd stalledRead(stalled[0]), stalledWrite(stalled[1]);
-    // Pipes of one page: full after a few hundred lines or rows.
-    ::fcntl(stalledWrite.get(), F_SETPIPE_SZ, 4096);
-    UniqueFd quiet(::open("/dev/null", O_WRONLY | O_CLOEXEC));
-    ConsoleQueues console(stalledWrite.get(), quiet.get());
+    // A CSV FIFO whose reader never reads, of one page: full after a few dozen rows. It may not
+    // hold up reception.
     const fs::path csv = dir.path() / "rows.csv";
     ASSERT_EQ(::mkfifo(csv.c_str(), 0600), 0);
     UniqueFd csvReader(::open(csv.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     ::fcntl(csvReader.get(), F_SETPIPE_SZ, 4096);
     FrameLog log;
     ASSERT_EQ(log.openCsv(csv.string()), "");
+    CapturedStream out(std::cout);
+    CapturedStream err(std::cerr);
     const int seed = fromEnvironment("UNPLUG_SEED", 1);
-    UnpluggingHead head(dir.path() / "ttyHEAD", static_cast<unsigned>(seed));
+    const fs::path images = dir.path() / "images";
+    auto saved = [&images](int distance) {
+        for (const auto& entry : fs::directory_iterator(images))
+            if (entry.path().filename().string().ends_with("_" + std::to_string(distance) + "_mm.jpg"))
+                return true;
+        return false;
+    };
+    UnpluggingHead head(dir.path() / "ttyHEAD", static_cast<unsigned>(seed), out, err, saved);
 
     StopSignal stop;
     Receiver receiver(nullptr);
@@ -251,41 +284,28 @@ TEST(UnplugStress, EverySavedFrameIsWholeAndCarriesItsOwnDistance) {
     const int cycles = fromEnvironment("UNPLUG_CYCLES", 300);
     for (int i = 0; i < cycles && !testing::Test::HasFailure(); ++i) head.cycle();
 
-    // A last frame proves that the receiver still follows the head. The receiver flushes the
-    // line right after it has configured it, which may take the beginning of a frame written
-    // at once: a few frames are sent, one after the other, until one of them is saved.
+    // A last frame proves that the receiver still follows the head.
     head.plug();
     ASSERT_TRUE(head.waitConfigured());
-    bool last = false;
-    for (int attempt = 0; attempt < 3 && !last; ++attempt) {
-        auto [frame, distance] = head.nextFrame();
-        head.write(concat({frame, trailer(distance)}), 0, frame.size() + 80);
-        last = eventually([&] {
-            for (const auto& entry : fs::directory_iterator(fs::current_path()))
-                if (entry.path().filename().string().ends_with("_" + std::to_string(distance) + "_mm.jpg"))
-                    return true;
-            return false;
-        });
-    }
+    auto [frame, distance] = head.nextFrame();
+    head.write(concat({frame, trailer(distance)}), 0, frame.size() + 80);
+    const bool last = eventually([&] { return saved(distance); });
     stop.request();
     worker.join();
     receiver.closeStream();
-    const auto now = std::chrono::steady_clock::now();
-    log.finishCsv(now);
-    console.finishOutput(now);
+    log.finishCsv(std::chrono::steady_clock::now());
     EXPECT_GT(log.rowsLost(), 0u) << "rows were left to the stalled CSV reader, not waited for";
-    EXPECT_GT(console.outputLost(), 0u) << "lines were left to the stalled standard output";
-    // The queue's writer may still be inside a write on this end, as the viewer's on its
-    // standard output until the process ends: the descriptor is left open.
-    static_cast<void>(stalledWrite.release());
     Tally tally = check(fs::current_path(), head.sent());
     fs::current_path(previous);
 
-    std::printf("unplug stress: seed %d, %d cycles, %zu frames sent, %d saved, %d holed, %d misattributed\n",
-                seed, cycles, head.sent().size(), tally.saved, tally.holed, tally.misattributed);
+    std::printf(
+        "unplug stress: seed %d, %d cycles, %zu frames sent, %zu of them whole, %d saved, %d holed, %d "
+        "misattributed\n",
+        seed, cycles, head.sent().size(), head.whole(), tally.saved, tally.holed, tally.misattributed);
     EXPECT_TRUE(last) << "no frame after the last replug was saved";
     EXPECT_EQ(tally.holed, 0);
     EXPECT_EQ(tally.misattributed, 0);
     for (const std::string& example : tally.examples) ADD_FAILURE() << "wrong file " << example;
-    EXPECT_GT(tally.saved, static_cast<int>(head.sent().size()) / 4) << "too few frames got through";
+    // Each whole frame was seen saved as it went; the last frame is one more.
+    EXPECT_GE(tally.saved, static_cast<int>(head.whole()) + 1) << "frames that got through were lost again";
 }

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "waiting.h"
+
 namespace {
 using Clock = std::chrono::steady_clock;
 
@@ -103,22 +105,30 @@ void Child::pump(std::chrono::milliseconds timeout) {
     }
 }
 
-bool Child::waitForOut(const std::string& text, std::chrono::milliseconds timeout) {
+bool Child::waitForCount(const std::string& stream, const std::string& text, std::size_t count,
+                         std::chrono::milliseconds timeout) {
     auto deadline = Clock::now() + timeout;
-    while (out_.find(text) == std::string::npos) {
+    while (countOf(stream, text) < count) {
         if (Clock::now() >= deadline || (!outPipe_ && !errPipe_)) return false;
         pump(std::chrono::milliseconds(20));
     }
     return true;
 }
 
+bool Child::waitForOut(const std::string& text, std::chrono::milliseconds timeout) {
+    return waitForCount(out_, text, 1, timeout);
+}
+
 bool Child::waitForErr(const std::string& text, std::chrono::milliseconds timeout) {
-    auto deadline = Clock::now() + timeout;
-    while (err_.find(text) == std::string::npos) {
-        if (Clock::now() >= deadline || (!outPipe_ && !errPipe_)) return false;
-        pump(std::chrono::milliseconds(20));
-    }
-    return true;
+    return waitForCount(err_, text, 1, timeout);
+}
+
+bool Child::waitForOutCount(const std::string& text, std::size_t count, std::chrono::milliseconds timeout) {
+    return waitForCount(out_, text, count, timeout);
+}
+
+bool Child::waitForErrCount(const std::string& text, std::size_t count, std::chrono::milliseconds timeout) {
+    return waitForCount(err_, text, count, timeout);
 }
 
 int Child::wait(std::chrono::milliseconds timeout) {

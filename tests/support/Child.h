@@ -29,6 +29,9 @@ public:
     // Waits until standard output (or error) holds `text`; false when the time runs out first.
     bool waitForOut(const std::string& text, std::chrono::milliseconds timeout);
     bool waitForErr(const std::string& text, std::chrono::milliseconds timeout);
+    // The same until `text` occurs `count` times or more.
+    bool waitForOutCount(const std::string& text, std::size_t count, std::chrono::milliseconds timeout);
+    bool waitForErrCount(const std::string& text, std::size_t count, std::chrono::milliseconds timeout);
 
     // Waits for the end of the program and gives its exit status; -1 when it had to be killed
     // because it did not end in time, 128 + n when signal n ended it.
@@ -43,6 +46,8 @@ public:
 
 private:
     void pump(std::chrono::milliseconds timeout);
+    bool waitForCount(const std::string& stream, const std::string& text, std::size_t count,
+                      std::chrono::milliseconds timeout);
 
     pid_t pid_ = -1;
     int status_ = -1;

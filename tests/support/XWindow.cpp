@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "waiting.h"
+
 namespace {
 struct DisplayCloser {
     void operator()(Display* display) const { XCloseDisplay(display); }
@@ -46,4 +48,25 @@ bool closeWindowNamed(const std::string& title) {
     XSendEvent(display.get(), window, False, NoEventMask, &event);
     XFlush(display.get());
     return true;
+}
+
+bool coverScreenUntil(const std::function<bool()>& covered, std::chrono::milliseconds timeout) {
+    std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+    if (!display) return false;
+    int screen = DefaultScreen(display.get());
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = WhitePixel(display.get(), screen);
+    // Placed by the program itself, as a pop-up is: no window manager moves it aside.
+    attributes.override_redirect = True;
+    Window cover =
+        XCreateWindow(display.get(), RootWindow(display.get(), screen), 0, 0,
+                      static_cast<unsigned>(DisplayWidth(display.get(), screen)),
+                      static_cast<unsigned>(DisplayHeight(display.get(), screen)), 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
+    XMapRaised(display.get(), cover);
+    XSync(display.get(), False);
+    bool shown = eventually(covered, timeout, std::chrono::milliseconds(20));
+    XDestroyWindow(display.get(), cover);
+    XSync(display.get(), False);
+    return shown;
 }

@@ -24,6 +24,10 @@ int main(int argc, char** argv) {
         // SIGINT, SIGTERM and SIGHUP (the terminal it ran in was closed) ask the head to stop.
         StopSignal stop;
         stop.takeSignals();
+        if (!stop.failure().empty()) {
+            std::cerr << "headsim: cannot set up the stop: " << stop.failure() << std::endl;
+            return 1;
+        }
         return runHead(*parsed.options, std::cout, stop);
     } catch (const std::exception& error) {
         std::cerr << "headsim: " << error.what() << std::endl;

@@ -1,0 +1,40 @@
+#include "gadget.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "waiting.h"
+
+namespace {
+std::string variable(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) {
+        ADD_FAILURE() << name << " is not set: run these tests inside scripts/rig";
+        return {};
+    }
+    return value;
+}
+}  // namespace
+
+Gadget::Gadget()
+    : udcFile_(variable("RIG_GADGET") + "/UDC"),
+      udcName_(variable("RIG_UDC")),
+      usbId_(variable("RIG_USB_ID")) {}
+
+void Gadget::writeUdc(const std::string& value) const {
+    std::ofstream udc(udcFile_);
+    udc << value << '\n';
+    udc.close();
+    ASSERT_TRUE(udc) << "write '" << value << "' to " << udcFile_;
+}
+
+void Gadget::unplug() const { writeUdc(""); }
+void Gadget::plug() const { writeUdc(udcName_); }
+
+bool waitForPath(const std::string& path, bool present, std::chrono::milliseconds timeout) {
+    return eventually([&] { return std::filesystem::exists(path) == present; }, timeout,
+                      std::chrono::milliseconds(5));
+}
