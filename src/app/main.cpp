@@ -22,9 +22,6 @@
 #include "records/snapshot.h"
 
 int main(int argc, char** argv) {
-    // Everything printed goes through queues from here on: a pipe or terminal that nobody reads
-    // drops lines instead of holding up the head's reception or a stop.
-    ConsoleQueues console;
     CommandLine commandLine = parseCommandLine(argc, argv);
     if (!commandLine.settings) {
         return commandLine.status;
@@ -37,6 +34,10 @@ int main(int argc, char** argv) {
     if (!stop) {
         return 1;
     }
+    // Everything printed goes through queues from here on: a pipe or terminal that nobody reads
+    // drops lines instead of holding up the head's reception or a stop. (The help and the usage
+    // lines before this are a few kilobytes, which any pipe takes.)
+    ConsoleQueues console;
     echoSettings(*settings);
     std::optional<Recording> recording = startRecording(*settings);
     if (!recording) {
