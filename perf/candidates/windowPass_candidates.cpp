@@ -8,6 +8,8 @@
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
 
+#include "display/jpegDecoding.h"
+#include "display/nearestStretch.h"
 #include "support/syntheticJpeg.h"
 
 namespace {
@@ -45,7 +47,7 @@ struct Window {
     }
 };
 
-enum class Steps { all, clearAndPresent, copyOnly };
+enum class Steps { all, clearAndPresent, copyOnly, copyAndPresent };
 
 void pass(benchmark::State& state, const char* framebufferAcceleration, Uint32 textureFormat,
           Steps steps = Steps::all, int width = 640, int height = 480) {
@@ -59,7 +61,7 @@ void pass(benchmark::State& state, const char* framebufferAcceleration, Uint32 t
             state.SkipWithError(SDL_GetError());
         } else {
             for (auto _ : state) {
-                if (steps != Steps::copyOnly) SDL_RenderClear(shown.renderer);
+                if (steps == Steps::all || steps == Steps::clearAndPresent) SDL_RenderClear(shown.renderer);
                 if (steps != Steps::clearAndPresent)
                     SDL_RenderCopy(shown.renderer, shown.texture, nullptr, nullptr);
                 // The software renderer draws when it presents; the flush draws without presenting.
@@ -86,11 +88,54 @@ void BM_WindowPass_StretchOnly(benchmark::State& state) {
 void BM_WindowPass_WindowSizedTexture(benchmark::State& state) {
     pass(state, "0", SDL_PIXELFORMAT_RGB888, Steps::all, 1920, 1080);
 }
+// The pass as the viewer now runs it for the head's frames: the picture already stretched over a
+// window-sized texture by the converting thread, copied 1:1 with no clear under it.
+void BM_WindowPass_WindowSizedCopyNoClear(benchmark::State& state) {
+    pass(state, "0", SDL_PIXELFORMAT_RGB888, Steps::copyAndPresent, 1920, 1080);
+}
+// The pass as the viewer ran it before its own stretch: SDL's stretched copy, no clear under the
+// opaque picture.
+void BM_WindowPass_SdlStretchNoClear(benchmark::State& state) {
+    pass(state, "0", SDL_PIXELFORMAT_RGB888, Steps::copyAndPresent);
+}
+
+// The pass as the viewer runs it now: the decoded picture stretched straight into the window's
+// surface (row copies, each pixel written three times over), then the present.
+void BM_WindowPass_StretchIntoWindowSurface(benchmark::State& state) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    {
+        Window shown("0", SDL_PIXELFORMAT_RGB888);
+        Bytes frame = syntheticJpeg(640, 480);
+        SurfacePtr picture;
+        SDL_Surface* target = shown.window ? SDL_GetWindowSurface(shown.window) : nullptr;
+        if (shown.renderer == nullptr || target == nullptr ||
+            !decodeJpeg(frame.data(), frame.size(), picture)) {
+            state.SkipWithError(SDL_GetError());
+        } else {
+            const PixelRows from{static_cast<std::uint8_t*>(picture->pixels), picture->w, picture->h,
+                                 picture->pitch};
+            const PixelRows to{static_cast<std::uint8_t*>(target->pixels), target->w, target->h,
+                               target->pitch};
+            for (auto _ : state) {
+                SDL_RenderFlush(shown.renderer);
+                stretchNearest(from, to);
+                SDL_RenderPresent(shown.renderer);
+            }
+        }
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+BENCHMARK(BM_WindowPass_SdlStretchNoClear)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowPass_StretchIntoWindowSurface)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WindowPass_AsViewer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WindowPass_FramebufferAcceleration)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WindowPass_24BitTexture)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WindowPass_ClearAndPresentOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WindowPass_StretchOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WindowPass_WindowSizedTexture)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowPass_WindowSizedCopyNoClear)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -2,11 +2,13 @@
 # Expects BUILD (a build folder with perf/perf_head) and OUT (the results folder).
 
 # start_head NAME ARGS...: starts perf_head in the background with its output in
-# $OUT/NAME.head, sets HEAD_PID and PTY once it names its line.
+# $OUT/NAME.head, sets HEAD_PID and PTY once it names its line. PTY is a link to the pty,
+# $OUT/NAME.line, which goes before the pty does: a reader that opens it again finds nothing
+# rather than another program's pty that was given the same number.
 start_head() {
   local name=$1
   shift
-  "$BUILD/perf/perf_head" "$@" >"$OUT/$name.head" 2>&1 &
+  "$BUILD/perf/perf_head" "$@" --link "$OUT/$name.line" >"$OUT/$name.head" 2>&1 &
   HEAD_PID=$!
   PTY=
   for _ in $(seq 200); do
@@ -16,6 +18,20 @@ start_head() {
   done
   echo "perf: perf_head did not start" >&2
   return 1
+}
+
+# probe_run NAME VIEWER HEAD_ARGS...: the head with HEAD_ARGS into VIEWER (a probe build's
+# main), whose probe lines go to $OUT/NAME.probe; returns once the head is done and the viewer
+# stopped.
+probe_run() {
+  local name=$1 binary=$2
+  shift 2
+  start_head "$name" "$@"
+  "$binary" -p "$PTY" >/dev/null 2>"$OUT/$name.probe" &
+  local viewer=$!
+  wait "$HEAD_PID" || true
+  sleep 0.3
+  stop_pid "$viewer"
 }
 
 # head_value NAME KEY: the number after KEY in perf_head's report.

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# CPU at the head's rate: the viewer and ffplay each show the same stream, 30 frames a second
+# CPU at the head's rate: the viewer, ffplay and mpv each show the same stream, 30 frames a second
 # of the 640x480 frames in FRAMES, in a 1920x1080 window on Xvfb with a window manager; then the
 # head stays silent with its line open. For each reader, its CPU and the X server's, in percent
 # of one core, while streaming and while silent. One line per reader in $OUT/cpu.txt.
-#   cpu.sh BUILD OUT FRAMES [VIEWER]
-# BUILD holds perf/perf_head; VIEWER is the viewer binary (default BUILD/main), so that
-# an older viewer can be measured with this head.
+#   cpu.sh BUILD OUT FRAMES [VIEWER | LABEL=VIEWER ...]
+# BUILD holds perf/perf_head; each VIEWER is a viewer binary (default BUILD/main), so that an
+# older viewer can be measured with this head in the same run; its line is named LABEL
+# (default "viewer").
 set -euo pipefail
-BUILD=$1 OUT=$2 FRAMES=$3 VIEWER=${4:-$1/main}
+BUILD=$1 OUT=$2 FRAMES=$3
+shift 3
+viewers=("$@")
+[[ ${#viewers[@]} -gt 0 ]] || viewers=("$BUILD/main")
 source "$(dirname "$0")/common.sh"
 results=$OUT/cpu.txt
 : >"$results"
@@ -55,8 +59,15 @@ wm=$!
 trap 'kill $wm $XVFB_PID 2>/dev/null || true' EXIT
 sleep 1
 
-run_cpu viewer "$VIEWER" -p PTY
+for entry in "${viewers[@]}"; do
+  label=viewer
+  [[ $entry == *=* ]] && label=${entry%%=*}
+  run_cpu "$label" "${entry#*=}" -p PTY
+done
 ffplay_args=(-hide_banner -loglevel error -f mjpeg -framerate 30 -fflags nobuffer -x 1920 -y 1080 PTY)
 run_cpu ffplay_software env SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 ffplay "${ffplay_args[@]}"
 run_cpu ffplay_gl ffplay "${ffplay_args[@]}"
+# mpv with its plain X11 output (software scaling, no GL), showing each frame as it comes.
+run_cpu mpv_x11 mpv --no-config --really-quiet --vo=x11 --untimed --profile=low-latency \
+  --demuxer-lavf-format=mjpeg --demuxer-lavf-o=framerate=30 --geometry=1920x1080 --no-keepaspect-window PTY
 cat "$results"

@@ -27,7 +27,7 @@ def percentile(values, p):
 def summary(name, latencies_ns, written, shown):
     ms = [v / 1e6 for v in latencies_ns]
     print(f"{name} frames_written={written} frames_shown={shown} samples={len(ms)} "
-          f"p50_ms={percentile(ms, 50):.2f} p99_ms={percentile(ms, 99):.2f} max_ms={max(ms) if ms else float('nan'):.2f}")
+          f"p50_ms={percentile(ms, 50):.2f} p90_ms={percentile(ms, 90):.2f} p99_ms={percentile(ms, 99):.2f} max_ms={max(ms) if ms else float('nan'):.2f}")
 
 
 # The stages of a frame's way, from the probe's stamps: (name, from, to); "written" is the
@@ -88,10 +88,10 @@ def viewer(out, run="lat_viewer", label="viewer"):
         if values:
             ms = [v / 1e6 for v in values]
             print(f"{label}_stage name={name.replace(' ', '_')} samples={len(ms)} "
-                  f"p50_ms={percentile(ms, 50):.2f} p99_ms={percentile(ms, 99):.2f}")
+                  f"p50_ms={percentile(ms, 50):.2f} p90_ms={percentile(ms, 90):.2f} p99_ms={percentile(ms, 99):.2f}")
     if passes:
         ms = [v / 1e6 for v in passes]
-        print(f"{label}_pass samples={len(ms)} p50_ms={percentile(ms, 50):.2f} p99_ms={percentile(ms, 99):.2f}")
+        print(f"{label}_pass samples={len(ms)} p50_ms={percentile(ms, 50):.2f} p90_ms={percentile(ms, 90):.2f} p99_ms={percentile(ms, 99):.2f}")
 
 
 def flood(out):
@@ -136,6 +136,11 @@ def ffmpeg(out):
 
 
 if __name__ == "__main__":
+    # latency.py OUT RUN LABEL [RUN LABEL ...]: only the viewer runs named (paced.sh).
+    if len(sys.argv) > 2:
+        for run, label in zip(sys.argv[2::2], sys.argv[3::2]):
+            viewer(sys.argv[1], run, label)
+        sys.exit(0)
     viewer(sys.argv[1])
     flood(sys.argv[1])
     ffmpeg(sys.argv[1])

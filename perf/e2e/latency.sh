@@ -12,22 +12,12 @@ here=$(dirname "$0")
 start_xvfb
 trap 'kill $XVFB_PID 2>/dev/null || true' EXIT
 
-start_head lat_viewer --frames "$FRAMES" --count "$COUNT" --fps 30 --chunk 4096 --records "${RECORDS:-20}" \
-  --settle 1.5 --stamps "$OUT/lat_viewer.write"
-"$BUILD/main" -p "$PTY" >/dev/null 2>"$OUT/lat_viewer.probe" &
-viewer=$!
-wait "$HEAD_PID" || true
-sleep 0.3
-stop_pid "$viewer"
+probe_run lat_viewer "$BUILD/main" --frames "$FRAMES" --count "$COUNT" --fps 30 --chunk 4096 \
+  --records "${RECORDS:-20}" --settle 1.5 --stamps "$OUT/lat_viewer.write"
 
 # The same probe build under a flood (300 frames as fast as the pty takes them): where the
 # worker's time per frame goes when the stream never pauses.
-start_head lat_flood --frames "$FRAMES" --count 300 --fps 0 --chunk 4096 --settle 1.5
-"$BUILD/main" -p "$PTY" >/dev/null 2>"$OUT/lat_flood.probe" &
-viewer=$!
-wait "$HEAD_PID" || true
-sleep 0.3
-stop_pid "$viewer"
+probe_run lat_flood "$BUILD/main" --frames "$FRAMES" --count 300 --fps 0 --chunk 4096 --settle 1.5
 
 # ffmpeg as a user would run it for low delay; every frame passed through as it comes.
 read -r width height < <(ffprobe -v error -select_streams v:0 -show_entries stream=width,height \

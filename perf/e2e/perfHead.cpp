@@ -3,17 +3,21 @@
 // written as fast as the pty takes them or at a set rate, with the CLOCK_MONOTONIC time after
 // the write of each frame's last trailer byte.
 //
-//   perf_head --frames DIR --count N [--fps F] [--chunk BYTES] [--records N] [--settle S]
-//              [--stamps FILE] [--watch PIDFILE] [--hold S]
+//   perf_head --frames DIR --count N [--fps F] [--chunk BYTES] [--pace BYTES_PER_MS] [--records N]
+//              [--settle S] [--stamps FILE] [--watch PIDFILE] [--hold S] [--link PATH]
 //
-// Prints "perf_head: streaming on PATH" and, once the reader has taken every byte,
-// "perf_head: frames N bytes B seconds S" (from the first write to the drained queue).
-// With --watch, the reader's process id is read from PIDFILE once the reader has opened the
-// line, and its CPU time over the same span is printed too: "cpu main M other O" in seconds,
-// its first thread apart from the others (in the viewer, the render loop and the worker), and
-// its peak resident set ("peak_rss_kb K").
-// With --hold, the line stays open and silent for S seconds after the stream, as a head that
-// has stopped sending; "perf_head: silent" is printed when that begins.
+// With --pace, each frame goes out in writes of --chunk bytes at that many bytes a millisecond,
+// as a real head's line delivers it, instead of as fast as the pty takes it.
+// With --link, the reader is given PATH, a symbolic link to the pty that is removed before the
+// pty closes: a reader that opens the line again then finds nothing, rather than a pty that
+// another program has since been given under the same number.
+// Prints "perf_head: streaming on PATH" (the link where there is one) and, once the reader has taken every
+// byte, "perf_head: frames N bytes B seconds S" (from the first write to the drained queue). With --watch,
+// the reader's process id is read from PIDFILE once the reader has opened the line, and its CPU time over the
+// same span is printed too: "cpu main M other O" in seconds, its first thread apart from the others (in the
+// viewer, the render loop and the worker), and its peak resident set ("peak_rss_kb K"). With --hold, the line
+// stays open and silent for S seconds after the stream, as a head that has stopped sending; "perf_head:
+// silent" is printed when that begins.
 #include <fcntl.h>
 #include <termios.h>
 #include <time.h>
@@ -53,6 +57,8 @@ struct Options {
     std::string stamps;
     std::string watch;
     double hold = 0;
+    double pace = 0;
+    std::string link;
 };
 
 // CPU seconds of the process's first thread and of all its other threads together.
@@ -128,6 +134,8 @@ Options parse(int argc, char** argv) {
         else if (name == "--stamps") options.stamps = value;
         else if (name == "--watch") options.watch = value;
         else if (name == "--hold") options.hold = std::atof(value);
+        else if (name == "--pace") options.pace = std::atof(value);
+        else if (name == "--link") options.link = value;
         else {
             std::cerr << "perf_head: unknown option " << name << std::endl;
             std::exit(2);
@@ -150,6 +158,40 @@ void makeRaw(const std::string& path) {
     ::close(fd);
 }
 
+void sleepUntil(long long due) {
+    for (long long now = monotonicNs(); now < due; now = monotonicNs()) {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(std::min(due - now, 1'000'000LL)));
+    }
+}
+
+// One frame and its trailer, at `pace` bytes a millisecond when pace is set.
+HeadLine::Wait writeFrame(HeadLine& line, const Bytes& bytes, const Options& options) {
+    std::size_t offset = 0;
+    if (options.pace <= 0) {
+        return writeBytes(line, bytes, offset, options.chunk);
+    }
+    const long long began = monotonicNs();
+    while (offset < bytes.size()) {
+        const std::size_t end = std::min(bytes.size(), offset + options.chunk);
+        Bytes piece(bytes.begin() + static_cast<long>(offset), bytes.begin() + static_cast<long>(end));
+        std::size_t written = 0;
+        HeadLine::Wait wait = writeBytes(line, piece, written, options.chunk);
+        if (wait != HeadLine::Wait::ready) return wait;
+        offset = end;
+        if (offset < bytes.size())
+            sleepUntil(began + static_cast<long long>(1e6 * static_cast<double>(offset) / options.pace));
+    }
+    return HeadLine::Wait::ready;
+}
+
+// The link the reader opens, removed when the head ends.
+struct LineLink {
+    std::string path;
+    ~LineLink() {
+        if (!path.empty()) ::unlink(path.c_str());
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -165,7 +207,16 @@ int main(int argc, char** argv) {
     HeadLine line = HeadLine::newPty();
     line.stopOn(&stop);
     makeRaw(line.path());
-    std::cout << "perf_head: streaming on " << line.path() << std::endl;
+    LineLink link;
+    if (!options.link.empty()) {
+        ::unlink(options.link.c_str());
+        if (::symlink(line.path().c_str(), options.link.c_str()) != 0) {
+            std::perror("perf_head: symlink");
+            return 1;
+        }
+        link.path = options.link;
+    }
+    std::cout << "perf_head: streaming on " << (link.path.empty() ? line.path() : link.path) << std::endl;
     if (line.waitForReader() != HeadLine::Wait::ready) return 1;
     // The reader configures the line and gets ready before the first frame.
     std::this_thread::sleep_for(std::chrono::duration<double>(options.settle));
@@ -181,14 +232,10 @@ int main(int argc, char** argv) {
     for (long k = 0; k < options.count; ++k) {
         if (period > 0) {
             long long due = start + k * period;
-            while (monotonicNs() < due) {
-                std::this_thread::sleep_for(
-                    std::chrono::nanoseconds(std::min(due - monotonicNs(), 1'000'000LL)));
-            }
+            sleepUntil(due);
         }
         const Bytes& bytesOut = stream[static_cast<std::size_t>(k) % stream.size()];
-        std::size_t offset = 0;
-        if (writeBytes(line, bytesOut, offset, options.chunk) != HeadLine::Wait::ready) {
+        if (writeFrame(line, bytesOut, options) != HeadLine::Wait::ready) {
             std::cerr << "perf_head: the reader left after " << k << " frames" << std::endl;
             return 1;
         }
@@ -215,5 +262,9 @@ int main(int argc, char** argv) {
     }
     // Closing the master throws away what the reader has not taken: there is nothing left.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (!link.path.empty()) {
+        ::unlink(link.path.c_str());
+        link.path.clear();
+    }
     return 0;
 }

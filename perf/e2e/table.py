@@ -90,7 +90,7 @@ if cpu:
     print("|---|---|---|")
     total = {}
     for name, label in (("viewer", "viewer"), ("ffplay_software", "ffplay, SDL software renderer"),
-                        ("ffplay_gl", "ffplay, its default GL renderer")):
+                        ("ffplay_gl", "ffplay, its default GL renderer"), ("mpv_x11", "mpv, its X11 output")):
         r = cpu.get(name)
         if not r:
             continue
@@ -99,7 +99,7 @@ if cpu:
         total[name] = busy
         print(f"| {label} | {busy:.1f} ({r['streaming_cpu']} + {r['streaming_x']}) | "
               f"{silent:.1f} ({r['silent_cpu']} + {r['silent_x']}) |")
-    for name, label in (("ffplay_software", "viewer / ffplay, same renderer (goal at most 0.6)"),
+    for name, label in (("ffplay_software", "viewer / ffplay, same renderer (goal at most 0.35)"),
                         ("ffplay_gl", "viewer / ffplay, GL renderer")):
         if "viewer" in total and total.get(name):
             print(f"| {label} | {total['viewer'] / total[name]:.2f} | |")
@@ -193,3 +193,21 @@ try:
             print(f"| after {f} frames ({sec} s) | {int(rss) / 1024:.1f} MiB | {fds} | {tex} | {streams} |")
 except OSError:
     pass
+
+# Behind a head paced at 1000 bytes a millisecond: one column per round, one row per stage.
+paced = [line.split() for line in open(f"{out}/paced.txt")] if __import__("os").path.exists(f"{out}/paced.txt") else []
+if paced:
+    by_round = {}
+    for parts in paced:
+        m = re.match(r"(.+)_round(\d+)_(current|presented|stage|pass)$", parts[0])
+        if not m:
+            continue
+        values = dict(p.split("=", 1) for p in parts[1:] if "=" in p)
+        row = values.get("name", m.group(3)).replace("_", " ")
+        by_round.setdefault(row, {})[f"{m.group(1)} {m.group(2)}"] = f"{values['p50_ms']} / {values['p90_ms']}"
+    columns = sorted({c for cells in by_round.values() for c in cells})
+    print()
+    print("| Paced head, last trailer byte to ..., p50 / p90 ms | " + " | ".join(columns) + " |")
+    print("|---" * (len(columns) + 1) + "|")
+    for row, cells in by_round.items():
+        print(f"| {row} | " + " | ".join(cells.get(c, "-") for c in columns) + " |")

@@ -4,8 +4,10 @@
 # reads and with 64-byte reads, and by cat and dd bs=64 (the pty's ceiling). One result line
 # per reader in $OUT/throughput.txt.
 #   throughput.sh BUILD OUT FRAMES COUNT
+# VIEWER, when set, is the viewer binary measured instead of BUILD/main (an older one, say).
 set -euo pipefail
 BUILD=$1 OUT=$2 FRAMES=$3 COUNT=$4
+VIEWER=${VIEWER:-$BUILD/main}
 source "$(dirname "$0")/common.sh"
 results=$OUT/throughput.txt
 : >"$results"
@@ -40,13 +42,13 @@ trap 'kill $XVFB_PID 2>/dev/null || true' EXIT
 
 # The viewer: frames shown are counted from its distance lines.
 run_reader viewer bash -c \
-  "exec $BUILD/main -p PTY > >(exec $BUILD/perf/perf_stamp lines Distance >$OUT/viewer.stamps) 2>$OUT/viewer.err"
+  "exec $VIEWER -p PTY > >(exec $BUILD/perf/perf_stamp lines Distance >$OUT/viewer.stamps) 2>$OUT/viewer.err"
 sed -i "s/^viewer \(.*\)frames_out=.*/viewer \1frames_out=$(wc -l <"$OUT/viewer.stamps")/" "$results"
 
 # Without a display the viewer receives and prints every distance but decodes nothing: the
 # receiving side alone.
 run_reader viewer_headless env -u DISPLAY bash -c \
-  "exec $BUILD/main -p PTY > >(exec $BUILD/perf/perf_stamp lines Distance >$OUT/viewer_headless.stamps) 2>$OUT/viewer_headless.err"
+  "exec $VIEWER -p PTY > >(exec $BUILD/perf/perf_stamp lines Distance >$OUT/viewer_headless.stamps) 2>$OUT/viewer_headless.err"
 sed -i "s/^viewer_headless \(.*\)frames_out=.*/viewer_headless \1frames_out=$(wc -l <"$OUT/viewer_headless.stamps")/" "$results"
 
 ffmpeg_count() { grep -o 'frame= *[0-9]*' "$1" | tail -1 | tr -dc 0-9; }

@@ -35,6 +35,9 @@ int Displayer::renderWindow() {
         SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Failed to create renderer: %s", SDL_GetError());
         return 1;
     }
+    SDL_RendererInfo info{};
+    drawsIntoWindowSurface =
+        SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     return 0;
 }
 
@@ -48,6 +51,7 @@ int Displayer::textureFromSurface() {
         probeFrameStage("locked", conversionsMade.load() + 1);
 
         int target = (currentTextureIndex + 1) % 3;
+
         SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
         if (texture == nullptr) {
             // SDL keeps its last error per thread, so the reason is this failure's own.
@@ -57,14 +61,16 @@ int Displayer::textureFromSurface() {
             SDL_DestroyTexture(textureSlots[target]);
         }
         textureSlots[target] = texture;
+        // The picture that leaves the slot is on show no more: the next frame is decoded into it.
+        keptPicture = std::move(slotPictures[target]);
+        slotPictures[target].reset(surface);
         currentTextureIndex = target;
         if (features != nullptr) {
             features->slotBecameCurrent(target);
         }
         probeTextureCurrent(conversionsMade.fetch_add(1) + 1);
     }
-    SDL_FreeSurface(surface);
-    surface = nullptr;
+    surface = nullptr;  // kept by its slot now
     announceNewPicture();
 
     // The slots are read without the lock: only the converting thread writes them. Until the
@@ -95,6 +101,10 @@ int Displayer::windowDestroy() {
         SDL_DestroyTexture(slot);
         slot = nullptr;
     }
+    for (SurfacePtr& picture : slotPictures) {
+        picture.reset();
+    }
+    keptPicture.reset();
     SDL_DestroyRenderer(renderer);
     renderer = nullptr;
     SDL_DestroyWindow(window);

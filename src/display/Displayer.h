@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/frameFacts.h"
+#include "display/sdlHandles.h"
 
 class StopSignal;
 class WindowFeatures;
@@ -73,11 +74,12 @@ public:
     // Written once by renderWindow on the main thread. Every use after that, drawing on the
     // main thread and texture creation on the converting thread, is under textureMutex.
     SDL_Renderer* renderer = nullptr;
-    // Hands the frame's bytes to SDL_image; lives from imageFromVector to the decode in
+    // Hands the frame's bytes to the decoder; lives from imageFromVector to the decode in
     // createImageSurface, null otherwise. Converting thread only, without a lock.
     SDL_RWops* frameStream = nullptr;
-    // The decode's result, kept only until textureFromSurface uploads and frees it. Converting
-    // thread only, without a lock.
+    // The decode's result, kept only until textureFromSurface uploads it and hands it to the
+    // slot, whose earlier picture becomes the next decode's. Converting thread only, without a
+    // lock.
     SDL_Surface* surface = nullptr;
     // A texture is freed only when a later upload takes its place. Written by
     // textureFromSurface on the converting thread, read by the render loop on the main thread;
@@ -104,6 +106,23 @@ public:
 
 private:
     void announceNewPicture();
+    // Main thread, in the pass under textureMutex: stretches the current slot's picture straight
+    // into the window's surface, as SDL_RenderCopy would stretch its texture there, but with
+    // whole rows copied and whole-factor widening; false where the pass is to copy `picture`
+    // through the renderer as before (frozen, letterboxed, or a window SDL does not draw into
+    // in memory).
+    bool stretchIntoWindow(SDL_Texture* picture);
+
+    // The picture decoded last, taken out of its slot, so that the next frame is decoded into it
+    // and a stream of frames of one size allocates and clears no new picture. Converting thread
+    // only; no slot holds it.
+    SurfacePtr keptPicture;
+    // The decoded picture of each slot's frame, kept beside the slot's texture for the pass to
+    // stretch. Written by textureFromSurface, read by the pass; both under textureMutex.
+    std::array<SurfacePtr, 3> slotPictures;
+    // Set by renderWindow when the renderer draws into the window's surface in memory, before
+    // any other thread exists; then only read.
+    bool drawsIntoWindowSurface = false;
 
     // Conversions made so far. Advanced by textureFromSurface under textureMutex, read by the
     // render loop under the lock; atomic, so that the latency probe may read it outside.

@@ -1,10 +1,8 @@
-#include <SDL_image.h>
-
 #include <iostream>
 
 #include "display/Displayer.h"
+#include "display/jpegDecoding.h"
 #include "display/latencyProbe.h"
-#include "display/pictureSize.h"
 #include "display/rawDump.h"
 #include "display/window/WindowFeatures.h"
 
@@ -19,55 +17,28 @@ int Displayer::imageFromVector(std::vector<unsigned char>* frame, bool printRaw)
     return 0;
 }
 
-namespace {
-// The stream is always imageFromVector's stream over the frame's bytes in memory.
-bool pictureTooLarge(SDL_RWops* stream) {
-    if (stream->type != SDL_RWOPS_MEMORY && stream->type != SDL_RWOPS_MEMORY_RO) {
-        return false;
-    }
-    const unsigned char* bytes = stream->hidden.mem.base;
-    long pixels = jpegPicturePixels(bytes, static_cast<std::size_t>(stream->hidden.mem.stop - bytes));
-    if (pixels > maxPicturePixels) {
-        SDL_SetError("the frame's picture of %ld pixels is over the %ld the display decodes", pixels,
-                     maxPicturePixels);
-        return true;
-    }
-    return false;
-}
-
-// SDL_image hands back 24-bit pictures. Made into a texture as they are, each one would be
-// converted pixel by pixel inside textureFromSurface, while textureMutex holds up the render
-// loop; converted here, on the decoding thread, the texture takes the pixels as they come. The
-// format without alpha is also the one the renderer stretches without blending.
-SDL_Surface* inTextureFormat(SDL_Surface* decoded) {
-    if (decoded == nullptr || decoded->format->format == SDL_PIXELFORMAT_RGB888) {
-        return decoded;
-    }
-    SDL_Surface* converted = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGB888, 0);
-    if (converted == nullptr) {
-        return decoded;  // the texture creation converts it instead
-    }
-    SDL_FreeSurface(decoded);
-    return converted;
-}
-}  // namespace
-
 int Displayer::createImageSurface() {
-    // Only the JPEG decoder sees the head's bytes. The loader that guesses the format would hand
-    // a frame whose markers hide other content, an SVG text say, to that format's decoder, and
-    // the SVG one keeps some memory of every such frame.
+    // Only the JPEG decoder sees the head's bytes. A loader that guesses the format would hand a
+    // frame whose markers hide other content, an SVG text say, to that format's decoder.
     surface = nullptr;
-    if (frameStream != nullptr && !pictureTooLarge(frameStream)) {
-        surface = inTextureFormat(IMG_LoadJPG_RW(frameStream));
+    bool decoded = false;
+    if (frameStream != nullptr && frameStream->type == SDL_RWOPS_MEMORY) {
+        const unsigned char* bytes = frameStream->hidden.mem.base;
+        decoded =
+            decodeJpeg(bytes, static_cast<std::size_t>(frameStream->hidden.mem.stop - bytes), keptPicture);
+    } else {
+        SDL_SetError("the frame is empty");
     }
     if (frameStream != nullptr) {
         SDL_RWclose(frameStream);
     }
     frameStream = nullptr;
-    if (surface == nullptr) {
+    if (!decoded) {
         SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Failed to load image: %s", SDL_GetError());
         return 1;
     }
+    // Lent to textureFromSurface, which hands it back for the next frame.
+    surface = keptPicture.release();
     return 0;
 }
 

@@ -76,7 +76,7 @@ void Displayer::renderPass() {
     if (blend != SDL_BLENDMODE_NONE || (features != nullptr && !features->fillsWindow())) {
         SDL_RenderClear(renderer);
     }
-    if (texture != nullptr) {
+    if (texture != nullptr && !stretchIntoWindow(texture)) {
         SDL_RenderCopy(renderer, texture, nullptr,
                        features != nullptr ? features->pictureRect(renderer, texture) : nullptr);
     }

@@ -1,25 +1,9 @@
 // The keys of the live window and the window changes that need a pass.
-#include <SDL_image.h>
-
 #include <mutex>
 
 #include "display/Displayer.h"
+#include "display/jpegDecoding.h"
 #include "display/window/WindowFeatures.h"
-
-namespace {
-SurfacePtr decodeJpeg(const std::vector<unsigned char>& bytes) {
-    if (bytes.empty()) {
-        return nullptr;
-    }
-    SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (stream == nullptr) {
-        return nullptr;
-    }
-    SurfacePtr picture(IMG_LoadJPG_RW(stream));  // leaves the stream open
-    SDL_RWclose(stream);
-    return picture;
-}
-}  // namespace
 
 bool WindowFeatures::handleEvent(const SDL_Event& event) {
     if (display == nullptr) {
@@ -67,7 +51,10 @@ void WindowFeatures::toggleFreeze() {
         std::lock_guard<std::mutex> lock(display->textureMutex);
         frame = slotFrames[display->currentTextureIndex];
     }
-    SurfacePtr picture = decodeJpeg(frame.bytes);
+    SurfacePtr picture;
+    if (!decodeJpeg(frame.bytes.data(), frame.bytes.size(), picture)) {
+        picture.reset();  // the frame on show decoded once, so this is only a frame held back
+    }
     std::lock_guard<std::mutex> lock(display->textureMutex);
     frozenTexture.reset(picture ? SDL_CreateTextureFromSurface(display->renderer, picture.get()) : nullptr);
     frozenFrame = std::move(frame);
