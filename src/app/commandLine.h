@@ -17,6 +17,13 @@ struct Settings {
     bool keepAspect = false;  // --keep-aspect: the picture keeps its aspect ratio
     bool fullscreen = false;  // --fullscreen: fullscreen from the start
     bool resizable = false;   // --resizable: the user may resize the window
+    // --mqtt and the options beside it: every frame's record and the link's state published to
+    // an MQTT broker. Checked when the run starts, not while the options are read.
+    std::string mqttUrl;       // --mqtt: mqtt://HOST[:PORT]/PREFIX or mqtts://...
+    std::string mqttCaFile;    // --mqtt-ca: the certificates an mqtts:// broker is checked against
+    std::string mqttAuthFile;  // --mqtt-auth-file: the user name and password, never on argv
+    int mqttQos = 0;           // --mqtt-qos: of the distance messages
+    int mqttFrames = 0;        // --mqtt-frames: the most frames a second sent; 0 for none
 };
 
 // What the command line asks for: the settings to run with, or the status to end with at once.

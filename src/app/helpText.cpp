@@ -35,7 +35,8 @@ std::string helpText(const std::string& program, const std::vector<OptionRow>& o
                  "--help and --version"},
                 {"1",
                  "a command-line error; a PATH that is no serial line (a file, a FIFO, a directory, "
-                 "/dev/zero); an output folder or CSV file that cannot be used at start-up"},
+                 "/dev/zero); an output folder, CSV file or MQTT broker that cannot be used at "
+                 "start-up"},
             }) +
             "\nFiles:\n" +
             entries({

@@ -1,9 +1,11 @@
 #include <SDL.h>
 
+#include <iostream>
 #include <memory>
 #include <thread>
 
 #include "app/commandLine.h"
+#include "app/publishing.h"
 #include "app/receiverLoop.h"
 #include "app/recording.h"
 #include "app/runSetUp.h"
@@ -12,6 +14,7 @@
 #include "display/displayLoss.h"
 #include "display/window/WindowFeatures.h"
 #include "frames/testFrames.h"
+#include "link/FrameFeed.h"
 #include "link/Receiver.h"
 #include "os/StopSignal.h"
 #include "records/snapshot.h"
@@ -40,7 +43,16 @@ int main(int argc, char** argv) {
     // A close of the window is a request of the one stop, in start-up and after it.
     displayer.setStopSignal(stop.get());
     static Receiver* receiver = newReceiver(&displayer, *stop);
-    recording->handTo(*receiver);
+    // Where every frame goes after its publication, for the readers beside the receiver.
+    FrameFeed feed;
+    recording->handTo(*receiver, Publishing::needsFeed(*settings) ? &feed : nullptr);
+    // Before the head is opened: a broker that cannot be used ends the run here.
+    Publishing publishing;
+    std::string publishingProblem = publishing.start(*settings, *receiver, feed);
+    if (!publishingProblem.empty()) {
+        std::cerr << publishingProblem << std::endl;
+        return 1;
+    }
 
     // Snapshots go where -s saves: the output folder, else the working directory.
     SnapshotWriter snapshots(recording->outputFolder);
@@ -98,6 +110,7 @@ int main(int argc, char** argv) {
         worker.join();
     }
     endRecording(*settings, *recording, *receiver);
+    publishing.end(settings->summary);
     receiver->closeStream();
     return displayLost() ? 1 : 0;
 }

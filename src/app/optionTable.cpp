@@ -1,5 +1,6 @@
 #include "app/optionTable.h"
 
+#include "cli/numbers.h"
 #include "version.h"
 
 namespace {
@@ -14,6 +15,13 @@ std::string nonEmptyPath(std::string& field, const char* value, const char* what
 template <bool Settings::*flag>
 std::string setFlag(Settings& settings, const char*) {
     settings.*flag = true;
+    return {};
+}
+std::string wholeNumberInto(int& field, const char* value, long lowest, long highest) {
+    std::optional<long> number = wholeNumber(value, lowest, highest);
+    if (!number)
+        return "needs a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest);
+    field = static_cast<int>(*number);
     return {};
 }
 // The apply of an option that only asks for a reply (--help, --version).
@@ -61,6 +69,27 @@ const std::vector<OptionRow>& optionRows() {
         {'\0', "fullscreen", nullptr, "start in fullscreen (F11 toggles it)", setFlag<&Settings::fullscreen>},
         {'\0', "resizable", nullptr, "let the window be resized; the picture follows its size",
          setFlag<&Settings::resizable>},
+        {'\0', "mqtt", "URL",
+         "publish to the MQTT broker at mqtt://HOST[:PORT]/PREFIX (mqtts:// for TLS): every frame's "
+         "CSV fields as JSON to PREFIX/distance, and the link's state and the version to PREFIX/state, "
+         "retained, which the broker sets to \"offline\" when it loses the viewer; the broker never "
+         "holds up the head",
+         [](Settings& s, const char* value) { return nonEmptyPath(s.mqttUrl, value, "a URL"); }},
+        {'\0', "mqtt-ca", "FILE",
+         "check an mqtts:// broker's certificate against the CA certificates in FILE (default: the "
+         "system's)",
+         [](Settings& s, const char* value) { return nonEmptyPath(s.mqttCaFile, value, "a file"); }},
+        {'\0', "mqtt-qos", "0|1",
+         "the distance messages' QoS: 0 (default) drops them while the broker is away, 1 has each one "
+         "acknowledged and keeps up to 1000 while it is away",
+         [](Settings& s, const char* value) { return wholeNumberInto(s.mqttQos, value, 0, 1); }},
+        {'\0', "mqtt-frames", "N",
+         "also publish the frames, their JPEG bytes as received, to PREFIX/frame, at most N a second",
+         [](Settings& s, const char* value) { return wholeNumberInto(s.mqttFrames, value, 1, 1000); }},
+        {'\0', "mqtt-auth-file", "FILE",
+         "log in to the broker with the user name on FILE's first line and the password on its "
+         "second; FILE must be readable by its owner alone (chmod 600)",
+         [](Settings& s, const char* value) { return nonEmptyPath(s.mqttAuthFile, value, "a file"); }},
         {'h', "help", nullptr, "print this help and exit", noSetting, OptionReply::help},
         {'\0', "version", nullptr, "print the version and exit", noSetting, OptionReply::version},
     };

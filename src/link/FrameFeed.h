@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -36,6 +37,12 @@ public:
     // nothing newer came).
     FedFrame waitNewer(long after, std::chrono::steady_clock::time_point deadline) const;
 
+    // Before frames are fed: a reader that must see every frame, not only the newest (the
+    // broker's outbox), is called with each one on the receiving thread, right after it became
+    // the newest. It must only queue what it takes and never wait.
+    using EveryFrameReader = std::function<void(const FedFrame&)>;
+    void addEveryFrameReader(EveryFrameReader reader) { everyFrameReaders_.push_back(std::move(reader)); }
+
     // Wakes every waiter and keeps them from waiting again: the run is ending.
     void close();
     bool closed() const;
@@ -47,4 +54,6 @@ private:
     mutable std::condition_variable fed_;
     FedFrame newest_;
     bool closed_ = false;
+    // Set before frames are fed, then used by the receiving thread alone.
+    std::vector<EveryFrameReader> everyFrameReaders_;
 };

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -86,6 +87,9 @@ public:
     void setTrailerQuietMs(int milliseconds) { trailerQuietMs = milliseconds; }
     void setTrailerStartMs(int milliseconds) { trailerStartMs = milliseconds; }
     void setOpenRetryPause(long nanoseconds) { openRetryPause = nanoseconds; }
+    // Called on the receiving thread with every new state of the link, for the broker; it must
+    // not wait for anything.
+    void setLinkStateWatch(std::function<void(LinkState)> watch) { linkStateWatch = std::move(watch); }
 
     // What the link is doing, for the window's overlay on the main thread.
     const std::atomic<LinkState>* linkStateForOverlay() const { return &linkState; }
@@ -142,6 +146,9 @@ private:
     // What the link is doing. Written by the thread that opens and reads the device, read by
     // the window's overlay on the main thread; atomic.
     std::atomic<LinkState> linkState{LinkState::waitingForDevice};
+    // Told each change of linkState; set before the device is opened. Receiving thread only.
+    std::function<void(LinkState)> linkStateWatch;
+    void setLinkState(LinkState state);
     // The stream that the last trailer window left: the next frame's search begins with it.
     // Written by fillBuffer (and getDistance) at the end of a frame, taken by the next
     // fillBuffer before it reads; emptied when the device is lost. Thread that assembles frames

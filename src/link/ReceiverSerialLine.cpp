@@ -39,8 +39,13 @@ void Receiver::openUntilReady(bool refuseNonTerminal) {
             return;
         }
     }
-    linkState = LinkState::streaming;
+    setLinkState(LinkState::streaming);
     std::cout << "successfully opened stream" << std::dec << fd << std::endl;
+}
+
+void Receiver::setLinkState(LinkState state) {
+    linkState = state;
+    if (linkStateWatch) linkStateWatch(state);
 }
 
 int Receiver::initSerial() {
@@ -153,7 +158,7 @@ Receiver::ReadResult Receiver::readStreamPacket(Packet& packet, std::size_t& len
 }
 
 bool Receiver::reconnect(FrameAssembler* assembly) {
-    linkState = LinkState::lostAndReopening;
+    setLinkState(LinkState::lostAndReopening);
     restoreLine();
     // Forget the number at once: it may be given to another file before the next open.
     ::close(fd);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Child.h"
+#include "HeadlessViewer.h"
 #include "Pty.h"
 #include "TempDir.h"
 #include "TmpfsMount.h"
@@ -22,43 +23,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
-// The viewer without a display, on a head of its own.
-class Viewer {
-public:
-    Viewer(std::vector<std::string> options, const fs::path& cwd, bool dumps = false)
-        : dumps_(dumps), child_(withHead(std::move(options)), cwd, withoutDisplay) {
-        EXPECT_TRUE(child_.waitForOut(shown_, 5s)) << child_.out() << child_.err();
-    }
-
-    // The head sends a frame and the bytes behind it; true once the viewer printed its distance
-    // line (and, after the first frame, its dump with -r).
-    bool send(const Bytes& frame, int distance, const Bytes& behind) {
-        head_.write(concat({frame, behind}));
-        shown_ +=
-            " Distance: " + std::to_string(distance) + "  mm\n" + (dumps_ && sent_ > 0 ? dumpOf(frame) : "");
-        ++sent_;
-        return child_.waitForOut(shown_, 5s);
-    }
-    bool send(const Bytes& frame, int distance) { return send(frame, distance, trailer(distance)); }
-
-    int stop() {
-        child_.signal(SIGTERM);
-        return child_.wait(5s);
-    }
-    Child& child() { return child_; }
-
-private:
-    std::vector<std::string> withHead(std::vector<std::string> options) {
-        options.insert(options.begin(), {MAIN_BINARY, "-p", head_.slavePath()});
-        return options;
-    }
-
-    Pty head_;
-    bool dumps_;
-    int sent_ = 0;
-    std::string shown_ = "OPENED!\n";
-    Child child_;
-};
+using Viewer = HeadlessViewer;
 
 std::vector<std::string> filesIn(const fs::path& dir) {
     std::vector<std::string> names;
@@ -164,12 +129,10 @@ TEST(Recording, AFolderOrCsvThatCannotBeUsedEndsTheStartUp) {
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> args = {MAIN_BINARY, "-p", "/dev/null/no-head"};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        Child viewer(args, cwd.path(), withoutDisplay);
-        EXPECT_EQ(viewer.wait(5s), 1);
-        EXPECT_EQ(viewer.err(), c.err) << "nothing is opened";
-        EXPECT_TRUE(viewer.out().starts_with("Serial port: /dev/null/no-head\n")) << viewer.out();
+        RunResult viewer = runWithoutHead(c.options, cwd.path());
+        EXPECT_EQ(viewer.status, 1);
+        EXPECT_EQ(viewer.err, c.err) << "nothing is opened";
+        EXPECT_TRUE(viewer.out.starts_with("Serial port: /dev/null/no-head\n")) << viewer.out;
     }
     EXPECT_EQ(filesIn(cwd.path()), (std::vector<std::string>{"file", "folder"}));
     if (!mounted) GTEST_SKIP() << "the read-only case needs a tmpfs: " << readOnly.reason();

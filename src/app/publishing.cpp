@@ -1,0 +1,89 @@
+#include "app/publishing.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "link/FrameFeed.h"
+#include "link/Receiver.h"
+#include "os/UniqueFd.h"
+
+#if VIEWER_MQTT
+#include "mqtt/Publisher.h"
+#endif
+
+namespace {
+// The options that only mean something beside --mqtt.
+std::string companionWithoutUrl(const Settings& settings) {
+    if (!settings.mqttCaFile.empty()) return "--mqtt-ca";
+    if (!settings.mqttAuthFile.empty()) return "--mqtt-auth-file";
+    if (settings.mqttQos != 0) return "--mqtt-qos";
+    if (settings.mqttFrames != 0) return "--mqtt-frames";
+    return {};
+}
+}  // namespace
+
+#if VIEWER_MQTT
+namespace {
+// The publisher's settings from the options, or the line that says what is wrong with them.
+std::string publisherSettings(const Settings& settings, PublisherSettings& publisher) {
+    BrokerUrlParse parse = parseBrokerUrl(settings.mqttUrl);
+    if (!parse.url) return "Bad MQTT URL " + settings.mqttUrl + ": " + parse.problem;
+    publisher.url = *parse.url;
+    if (!settings.mqttCaFile.empty()) {
+        if (!publisher.url.tls) return "--mqtt-ca needs an mqtts:// URL, not " + settings.mqttUrl;
+        UniqueFd ca(::open(settings.mqttCaFile.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+        if (!ca) return "Failed to use MQTT CA file " + settings.mqttCaFile + ": " + std::strerror(errno);
+        publisher.caFile = settings.mqttCaFile;
+    }
+    if (!settings.mqttAuthFile.empty()) {
+        AuthFileRead auth = readAuthFile(settings.mqttAuthFile);
+        if (!auth.credentials) return auth.problem;
+        publisher.credentials = auth.credentials;
+    }
+    publisher.qos = settings.mqttQos;
+    publisher.framesPerSecond = settings.mqttFrames;
+    return {};
+}
+
+std::string startPublisher(const Settings& settings, Receiver& receiver, FrameFeed& feed,
+                           std::shared_ptr<Publisher>& started) {
+    PublisherSettings chosen;
+    std::string problem = publisherSettings(settings, chosen);
+    if (!problem.empty()) return problem;
+    auto publisher = std::make_shared<Publisher>(chosen);
+    problem = publisher->start(receiver.linkStateForOverlay()->load());
+    if (!problem.empty()) return problem;
+    receiver.setLinkStateWatch([publisher](LinkState state) { publisher->linkStateChanged(state); });
+    feed.addEveryFrameReader([publisher](const FedFrame& frame) { publisher->frameReceived(frame); });
+    started = std::move(publisher);
+    return {};
+}
+}  // namespace
+
+void Publishing::end(bool summary) {
+    if (!publisher_) return;
+    publisher_->end();
+    if (summary) {
+        PublishTally tally = publisher_->tally();
+        std::cerr << "Summary: MQTT " << tally.published << " messages published, " << tally.notDelivered
+                  << " not delivered" << std::endl;
+    }
+}
+#else
+namespace {
+std::string startPublisher(const Settings& settings, Receiver&, FrameFeed&, std::shared_ptr<Publisher>&) {
+    return "Failed to publish to " + settings.mqttUrl + ": this viewer was built without libmosquitto";
+}
+}  // namespace
+
+void Publishing::end(bool) {}
+#endif
+
+std::string Publishing::start(const Settings& settings, Receiver& receiver, FrameFeed& feed) {
+    if (!settings.mqttUrl.empty()) return startPublisher(settings, receiver, feed, publisher_);
+    std::string companion = companionWithoutUrl(settings);
+    return companion.empty() ? std::string() : companion + " needs --mqtt URL";
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/commandLine.h"
+
+class FrameFeed;
+class Publisher;
+class Receiver;
+
+// Publishing the run to an MQTT broker (--mqtt), made ready before the head is opened, so that a
+// broker that cannot be used ends the run at once.
+class Publishing {
+public:
+    // Checks the options, reads the auth file, connects, and has the publisher told every frame
+    // of the feed and each change of the receiver's link state. One line naming what failed,
+    // empty otherwise and without --mqtt.
+    std::string start(const Settings& settings, Receiver& receiver, FrameFeed& feed);
+    // Whether the run needs the frame feed for it.
+    static bool needsFeed(const Settings& settings) { return !settings.mqttUrl.empty(); }
+
+    // Once the receiving thread has ended: says "offline" to the broker and disconnects; with
+    // `summary`, the messages published and not delivered on standard error.
+    void end(bool summary);
+
+private:
+    // Shared so that this file compiles where the client library is missing.
+    std::shared_ptr<Publisher> publisher_;
+};

@@ -1,0 +1,62 @@
+#include "mqtt/authFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "os/UniqueFd.h"
+
+namespace {
+AuthFileRead refused(const std::string& path, const std::string& why) {
+    return {std::nullopt, "Failed to use MQTT auth file " + path + ": " + why};
+}
+
+std::string modeText(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+// The first line, without its newline (and a carriage return before it), taken off `text`.
+std::string takeLine(std::string& text) {
+    std::size_t end = text.find('\n');
+    std::string line = text.substr(0, end);
+    text.erase(0, end == std::string::npos ? text.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+}  // namespace
+
+AuthFileRead readAuthFile(const std::string& path) {
+    // The mode is looked at on the file opened, so that it cannot be swapped in between.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+    struct stat status {};
+    if (!fd || ::fstat(fd.get(), &status) != 0) return refused(path, std::strerror(errno));
+    if (!S_ISREG(status.st_mode)) {
+        return refused(path, S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+    }
+    if ((status.st_mode & 077) != 0) {
+        return refused(path, "others may read it (mode " + modeText(status.st_mode) +
+                                 "); only its owner may: chmod 600 " + path);
+    }
+    std::string text;
+    char buffer[1024];
+    for (;;) {
+        ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return refused(path, std::strerror(errno));
+        if (count == 0) break;
+        text.append(buffer, static_cast<std::size_t>(count));
+        if (text.size() > std::size_t{64} * 1024)
+            return refused(path, "longer than a user name and a password");
+    }
+    BrokerCredentials credentials;
+    credentials.user = takeLine(text);
+    credentials.password = takeLine(text);
+    if (credentials.user.empty()) return refused(path, "no user name on its first line");
+    return {credentials, {}};
+}
