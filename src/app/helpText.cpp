@@ -35,8 +35,9 @@ std::string helpText(const std::string& program, const std::vector<OptionRow>& o
                  "--help and --version"},
                 {"1",
                  "a command-line error; a PATH that is no serial line (a file, a FIFO, a directory, "
-                 "/dev/zero); an output folder, CSV file or MQTT broker that cannot be used at "
-                 "start-up"},
+                 "/dev/zero, the terminal the viewer runs in); an output folder, CSV file or MQTT "
+                 "broker that cannot be used at start-up (a CSV FIFO that nobody reads, the head's "
+                 "own device)"},
             }) +
             "\nFiles:\n" +
             entries({
@@ -46,6 +47,16 @@ std::string helpText(const std::string& program, const std::vector<OptionRow>& o
                 {"snapshot_DATE_TIME.ms_distance_mm.jpg",
                  "a frame saved with S, in the output folder: snapshot_2026-12-24_18-44-44.715_240_mm.jpg"},
                 {"FILE", "of --csv: one row per frame received"},
+            }) +
+            "\nLimits:\n" +
+            entries({
+                {"4 MiB", "a frame that grows past it without an end marker is dropped"},
+                {"4096x4096",
+                 "a frame whose picture has more pixels (width times height) is not shown, but still "
+                 "saved, dumped and recorded"},
+                {"outputs",
+                 "standard output, standard error and the CSV file never hold the viewer up: what a "
+                 "reader does not take in time is dropped, told and counted"},
             }) +
             "\nExamples:\n"
             "  $ " +

@@ -1,5 +1,6 @@
 #include <SDL.h>
 
+#include <chrono>
 #include <iostream>
 #include <memory>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "frames/testFrames.h"
 #include "link/FrameFeed.h"
 #include "link/Receiver.h"
+#include "os/ConsoleQueues.h"
 #include "os/StopSignal.h"
 #include "records/snapshot.h"
 
@@ -32,6 +34,10 @@ int main(int argc, char** argv) {
     if (!stop) {
         return 1;
     }
+    // Everything printed goes through queues from here on: a pipe or terminal that nobody reads
+    // drops lines instead of holding up the head's reception or a stop. (The help and the usage
+    // lines before this are a few kilobytes, which any pipe takes.)
+    ConsoleQueues console;
     echoSettings(*settings);
     std::optional<Recording> recording = startRecording(*settings);
     if (!recording) {
@@ -109,8 +115,14 @@ int main(int argc, char** argv) {
     if (worker.joinable()) {
         worker.join();
     }
-    endRecording(*settings, *recording, *receiver);
-    publishing.end(settings->summary);
     receiver->closeStream();
-    return displayLost() ? 1 : 0;
+    // The outputs get a moment to take what is still queued; an output that is not read by
+    // then is told and counted, and the run ends all the same.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    console.finishOutput(deadline);
+    endRecording(*settings, *recording, *receiver, deadline, console.outputLost());
+    publishing.end(settings->summary);
+    const int status = displayLost() ? 1 : 0;
+    console.finishErrors(deadline + std::chrono::milliseconds(200));
+    return status;
 }

@@ -18,7 +18,7 @@ std::optional<Recording> startRecording(const Settings& settings) {
         recording.frameLog.emplace();
     }
     if (!settings.csvPath.empty()) {
-        std::string problem = recording.frameLog->openCsv(settings.csvPath);
+        std::string problem = recording.frameLog->openCsv(settings.csvPath, settings.serialPort);
         if (!problem.empty()) {
             std::cerr << problem << std::endl;
             return std::nullopt;
@@ -37,9 +37,15 @@ void Recording::handTo(Receiver& receiver, FrameFeed* feed) {
     receiver.setFrameFeed(feed);
 }
 
-void endRecording(const Settings& settings, const Recording& recording, Receiver& receiver) {
+void endRecording(const Settings& settings, Recording& recording, Receiver& receiver,
+                  std::chrono::steady_clock::time_point deadline, std::uint64_t outputLinesLost) {
     receiver.endRepeatedReports();
-    if (settings.summary && recording.frameLog) {
-        std::cerr << summaryText(recording.frameLog->tally()) << std::flush;
+    if (!recording.frameLog) {
+        return;
+    }
+    recording.frameLog->finishCsv(deadline);
+    if (settings.summary) {
+        OutputLosses losses{recording.frameLog->rowsLost(), outputLinesLost};
+        std::cerr << summaryText(recording.frameLog->tally(), losses) << std::flush;
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <optional>
 
 #include "app/commandLine.h"
@@ -27,6 +29,8 @@ struct Recording {
 // reason on standard error and gives nothing: the program then ends with status 1.
 std::optional<Recording> startRecording(const Settings& settings);
 
-// Once the receiving thread has ended: a run of saving failures still going is told, and the
-// summary is written on standard error when it was asked for.
-void endRecording(const Settings& settings, const Recording& recording, Receiver& receiver);
+// Once the receiving thread has ended: a run of saving failures still going is told, the CSV
+// rows still queued are written until `deadline`, and the summary is written on standard error
+// when it was asked for, with what the CSV file and standard output lost.
+void endRecording(const Settings& settings, Recording& recording, Receiver& receiver,
+                  std::chrono::steady_clock::time_point deadline, std::uint64_t outputLinesLost);

@@ -14,14 +14,19 @@ inline constexpr std::size_t maxFrameBytes = 4u << 20;
 // fed to it. Bytes ahead of the start marker are dropped; the bytes behind the end marker are
 // kept for the caller (rest()), since the frame's trailer and the next frame begin there.
 //
-// While collecting it follows the JPEG's own structure. Ahead of the scan every marker segment
-// declares its length, so a start or end marker inside one (an EXIF thumbnail in APP1) is data.
-// In the entropy-coded data after the scan header an FF stands only in FF 00, a restart marker
-// or a fill, so a start marker there means the frame was cut short: it is dropped and the new
-// one collected. Bytes that do not follow the structure at all (no marker where one must be)
-// are taken as data up to the end marker, and such a frame fails later at decoding. A declared
-// length is trusted only once a marker stands where the segment ends; otherwise its bytes are
-// looked at again as data.
+// While collecting it follows the JPEG's own structure, and tolerates what a decoder tolerates.
+// Every marker segment declares its length, so a start or end marker inside one (an EXIF
+// thumbnail in APP1) is data; that holds between the scans of a progressive JPEG as well as
+// ahead of the first. Where a segment's declared length does not end on a marker, the bytes up
+// to the next marker are skipped, as a decoder skips them, so a length off by a few bytes still
+// gives the whole frame; but the length is trusted only when the bytes it covered, and those
+// skipped, hold their start and end markers in pairs (a thumbnail whole). Otherwise it was no
+// length: its bytes are looked at again as data. A length is never trusted past an end marker
+// that the head's trailer record FF 69 follows: the frame ends there. In the entropy-coded data
+// an FF stands only in FF 00, a restart marker or a fill, so a start marker there means the
+// frame was cut short: it is dropped and the new one collected. Bytes that do not follow the
+// structure at all are taken as data up to the end marker, and such a frame fails later at
+// decoding.
 class FrameAssembler {
 public:
     enum class Step {
@@ -60,21 +65,32 @@ public:
 private:
     enum class State {
         seeking,     // no frame yet: looking for a start marker
-        markerLead,  // between marker segments: an FF must come
+        markerLead,  // after the start marker or a marker that stands alone: an FF must come
+        segmentEnd,  // where a segment's declared length ends: a marker should come
+        skipping,    // bytes behind a segment's declared end, up to the next marker
         markerCode,  // after an FF between segments: the marker's code
         lengthHigh,  // the segment length's two bytes
         lengthLow,
         segment,   // inside a segment of declared length
-        scan,      // entropy-coded data, or bytes that follow no structure
-        scanLead,  // an FF in the scanned data
+        scan,      // entropy-coded data
+        scanLead,  // an FF in the entropy-coded data
+        data,      // bytes that follow no structure: only start and end markers count
+        dataLead,  // an FF in such bytes
     };
     enum class Outcome { more, complete, again };
 
     std::size_t feed(const unsigned char* bytes, std::size_t length);
-    std::size_t takeRun(const unsigned char* bytes, std::size_t length);
+    Outcome takeRun(const unsigned char* bytes, std::size_t length, std::size_t& taken);
     Outcome takeByte(unsigned char byte);
     Outcome takeMarkerCode(unsigned char byte);
+    Outcome takeScanMarker(unsigned char byte);
+    Outcome takeDataMarker(unsigned char byte);
+    Outcome afterSegment(unsigned char byte);
     Outcome structureBroken();
+    bool mayLookAgain() const;
+    Outcome lookAgain();
+    void beginSegment();
+    Outcome endsBeforeTrailer(std::size_t from);
     void beginFrame();
     void beginAgain();
     void drop(DropReason reason, std::size_t bytes);
@@ -87,10 +103,20 @@ private:
     bool complete_ = false;
     unsigned lengthHigh_ = 0;
     std::size_t segmentLeft_ = 0;
+    // The marker now read follows a segment (at its declared end, or after skipped bytes).
+    bool afterSegment_ = false;
+    bool skipped_ = false;
+    // Where the last segment's bytes begin in frame_: an end marker from there on that the
+    // trailer follows ends the frame. `none` outside segments.
+    std::size_t segmentStart_ = none;
     // Where the length of the last segment begins in frame_, until a marker behind the segment
     // confirms it; `none` when nothing awaits confirmation.
     std::size_t unconfirmed_ = none;
     std::size_t lengthAt_ = none;
+    // Bytes taken from reads, and bytes looked at again: a stream made to prove lengths false
+    // over and over must not cost more than a few times its own size.
+    std::size_t taken_ = 0;
+    std::size_t lookedAgain_ = 0;
     std::vector<unsigned char> frame_;
     std::vector<unsigned char> rest_;
     std::vector<unsigned char> again_;  // bytes to be looked at again, as data

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "link/DropReport.h"
 #include "link/FrameAssembler.h"
 #include "link/Packet.h"
 #include "link/TrailerMisses.h"
@@ -97,11 +98,12 @@ public:
     const StopSignal* givenStopSignal() const { return stopSignal; }
     // openStream refused the path: it opens as no terminal.
     bool pathIsNotSerialLine() const { return notSerialLine; }
-    // The run ends: saving failures and missing trailers still repeating are told with their
-    // count. After the receiving thread has ended.
+    // The run ends: saving failures, missing trailers and dropped frames still repeating are
+    // told with their count. After the receiving thread has ended.
     void endRepeatedReports() {
         saveFailures.end();
         trailerMisses.end();
+        dropReport.end();
     }
 
     // Descriptor of the serial device: -1 until the first open attempt, then the result of the
@@ -132,6 +134,8 @@ public:
     // Number of the next saved image. main sets it past the numbers already in the folder
     // before the worker starts; a name found taken anyway is skipped.
     int imageCount = 0;
+    // A frame was saved under the last number, INT_MAX: no more are saved. Receiving thread only.
+    bool numbersUsedUp = false;
 
 private:
     // The settings initSerial read before changing them, restored when the device is closed;
@@ -177,6 +181,9 @@ private:
     // Frames behind which no trailer began, reported once per run of them. Receiving thread
     // only; main ends it after the worker has ended.
     TrailerMisses trailerMisses;
+    // Tells of dropped frames, a few lines a second at most. Receiving thread only; main ends it
+    // after the worker has ended.
+    DropReport dropReport;
     // Records every frame received (the CSV file, the summary), when main gives one before the
     // device is opened; not owned. Receiving thread only.
     FrameLog* frameLog = nullptr;
@@ -212,6 +219,8 @@ private:
     // from the trailer read alike. False when a stop came first.
     bool reconnect(FrameAssembler* assembly = nullptr);
     void restoreLine();
+    // initSerial's work; the input queued is thrown away only at start-up.
+    int configureLine(bool flushInput);
     bool assembleFrame(FrameAssembler& assembler, std::vector<unsigned char> ahead);
     std::optional<TrailerReading> readTrailer(std::vector<unsigned char> behind, StreamRest& rest);
     TrailerReading finishReading(TrailerReading reading, const TrailerCollector& collector, bool lost,
@@ -219,5 +228,7 @@ private:
     bool lineStillUp() const;
     void printDistance() const;
     std::string saveFrame(const std::vector<unsigned char>& frame);
+    // Tells a failed save once per run of failures; gives the empty name.
+    std::string saveFailed(SaveStep step, int error, const std::string& name);
     void publishFrame(const std::vector<unsigned char>& frame);
 };

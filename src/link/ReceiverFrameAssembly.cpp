@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "frames/markers.h"
+#include "link/DropReport.h"
 #include "link/FrameAssembler.h"
 #include "link/FrameFeed.h"
 #include "link/Receiver.h"
@@ -16,16 +17,10 @@ int Receiver::findEnd(Packet* packet) {
 }
 
 namespace {
-void reportDrops(const FrameAssembler& assembler, FrameLog* frameLog) {
+void reportDrops(const FrameAssembler& assembler, FrameLog* frameLog, DropReport& report) {
     for (const FrameAssembler::Drop& drop : assembler.drops()) {
         if (frameLog != nullptr) frameLog->frameDropped();
-        if (drop.reason == FrameAssembler::DropReason::tooLong) {
-            std::cerr << "Dropped frame: no end marker within " << std::dec << maxFrameBytes << " bytes"
-                      << std::endl;
-        } else {
-            std::cerr << "Dropped frame: a new start marker after " << std::dec << drop.bytes
-                      << " bytes without an end marker" << std::endl;
-        }
+        report.dropped(drop);
     }
 }
 }  // namespace
@@ -36,7 +31,7 @@ void reportDrops(const FrameAssembler& assembler, FrameLog* frameLog) {
 // assembler for the trailer. False when a stop cut it short.
 bool Receiver::assembleFrame(FrameAssembler& assembler, std::vector<unsigned char> ahead) {
     FrameAssembler::Step step = assembler.take(ahead.data(), ahead.size());
-    reportDrops(assembler, frameLog);
+    reportDrops(assembler, frameLog, dropReport);
     Packet packet;
     while (step != FrameAssembler::Step::complete) {
         std::size_t length = 0;
@@ -51,7 +46,7 @@ bool Receiver::assembleFrame(FrameAssembler& assembler, std::vector<unsigned cha
             continue;
         }
         step = assembler.take(packet.data(), length);
-        reportDrops(assembler, frameLog);
+        reportDrops(assembler, frameLog, dropReport);
     }
     return true;
 }

@@ -48,7 +48,9 @@ void Receiver::setLinkState(LinkState state) {
     if (linkStateWatch) linkStateWatch(state);
 }
 
-int Receiver::initSerial() {
+int Receiver::initSerial() { return configureLine(true); }
+
+int Receiver::configureLine(bool flushInput) {
     std::memset(&tty, 0, sizeof tty);
     if (tcgetattr(fd, &tty) != 0) {
         std::cerr << "Error in tcgetattr" << std::endl;
@@ -78,8 +80,11 @@ int Receiver::initSerial() {
         return -1;
     }
     // Bytes that waited before the line was raw were taken in by other settings; frames start
-    // with what the head sends from now on.
-    tcflush(fd, TCIFLUSH);
+    // with what the head sends from now on. Not after a reopen: a head plugged in again starts
+    // sending at once, and the flush would eat the start of its first frame.
+    if (flushInput) {
+        tcflush(fd, TCIFLUSH);
+    }
     std::cout << "OPENED!" << std::endl;
     return 1;
 }
@@ -179,7 +184,7 @@ bool Receiver::reconnect(FrameAssembler* assembly) {
     if (fd == -1) {
         return false;
     }
-    initSerial();
+    configureLine(false);
     return !stopping();
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <termios.h>
 
 #include <cerrno>
 #include <cstring>
@@ -34,12 +35,17 @@ OpenAttempt openSerialDevice(const char* path) {
         return failed(OpenAttempt::Failure::notTerminal, ENOTTY, kindOf(info.st_mode));
     }
     // Without O_NONBLOCK the open of a line that watches its modem lines waits for carrier.
-    UniqueFd fd(::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK));
+    UniqueFd fd(::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!fd) {
         return failed(OpenAttempt::Failure::openFailed, errno);
     }
     if (!::isatty(fd.get())) {
         return failed(OpenAttempt::Failure::notTerminal, ENOTTY, kindOf(S_IFCHR));
+    }
+    // The terminal the viewer runs in (/dev/tty): made raw, a Ctrl-C typed into it would be
+    // stream data instead of a stop, and the head is not there anyway.
+    if (::tcgetsid(fd.get()) != -1) {
+        return failed(OpenAttempt::Failure::notTerminal, ENOTTY, "the terminal the viewer runs in");
     }
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         return errno == EWOULDBLOCK ? failed(OpenAttempt::Failure::held, EWOULDBLOCK)

@@ -78,17 +78,27 @@ void FrameTally::add(const FrameRecord& record) {
     ++distances;
 }
 
-std::string summaryText(const FrameTally& tally) {
+namespace {
+std::string lossText(const OutputLosses& losses) {
+    if (losses.csvRows == 0 && losses.outputLines == 0) {
+        return {};
+    }
+    return "Summary: not written: " + std::to_string(losses.csvRows) + " CSV rows, " +
+           std::to_string(losses.outputLines) + " lines of standard output\n";
+}
+}  // namespace
+
+std::string summaryText(const FrameTally& tally, const OutputLosses& losses) {
     std::string text = "Summary: " + std::to_string(tally.received) + " frames received, " +
                        std::to_string(tally.saved) + " saved, " + std::to_string(tally.dropped) +
                        " dropped\n";
     if (tally.distances == 0) {
-        return text + "Summary: no distance read from a frame's trailer\n";
+        return text + "Summary: no distance read from a frame's trailer\n" + lossText(losses);
     }
     char mean[32];
     std::snprintf(mean, sizeof mean, "%.1f",
                   static_cast<double>(tally.sum) / static_cast<double>(tally.distances));
     return text + "Summary: distance min " + std::to_string(tally.minimum) + " mm, max " +
            std::to_string(tally.maximum) + " mm, mean " + mean + " mm over " +
-           std::to_string(tally.distances) + " frames\n";
+           std::to_string(tally.distances) + " frames\n" + lossText(losses);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 // What is recorded of one frame received: a row of the CSV file.
@@ -40,6 +41,13 @@ struct FrameTally {
     void add(const FrameRecord& record);
 };
 
+// What outputs lost over a run: rows of the CSV file and lines of standard output that were
+// dropped or never written because their reader did not keep up or had gone.
+struct OutputLosses {
+    std::uint64_t csvRows = 0;
+    std::uint64_t outputLines = 0;
+};
+
 // Two lines, each with its newline: frames received, saved and dropped; distance minimum,
-// maximum and mean.
-std::string summaryText(const FrameTally& tally);
+// maximum and mean. A third only when an output lost something.
+std::string summaryText(const FrameTally& tally, const OutputLosses& losses = {});

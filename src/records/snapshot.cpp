@@ -41,10 +41,23 @@ SnapshotWriter::~SnapshotWriter() {
 }
 
 void SnapshotWriter::save(std::vector<unsigned char> bytes, int distance) {
+    // The start-up picture is no reading of the head's: its name would claim 0 mm.
+    if (distance < 0) {
+        std::cerr << "No snapshot: no frame from the head is on screen yet" << std::endl;
+        return;
+    }
     Request request{std::move(bytes), distance, {}};
     clock_gettime(CLOCK_REALTIME, &request.taken);
     {
         std::lock_guard<std::mutex> lock(mutex);
+        // A key held down on a large frame would otherwise queue copies faster than the disk
+        // takes them.
+        if (!queued.empty() && queuedBytes + request.bytes.size() > maxQueuedBytes) {
+            std::cerr << "No snapshot: " << queued.size() << " snapshots are still being written"
+                      << std::endl;
+            return;
+        }
+        queuedBytes += request.bytes.size();
         queued.push_back(std::move(request));
         // Started with the first snapshot, long after the stop signals have been given to their
         // own thread, so this one never takes them.
@@ -67,6 +80,7 @@ void SnapshotWriter::run() {
         lock.unlock();
         write(request);
         lock.lock();
+        queuedBytes -= request.bytes.size();
     }
 }
 
@@ -74,7 +88,7 @@ void SnapshotWriter::write(const Request& request) const {
     std::tm local{};
     localtime_r(&request.taken.tv_sec, &local);
     const int milliseconds = static_cast<int>(request.taken.tv_nsec / 1'000'000);
-    const int distance = request.distance < 0 ? 0 : request.distance;
+    const int distance = request.distance;
     const auto nameFor = [&](int attempt) {
         return snapshotFileName(local, milliseconds, distance, attempt);
     };

@@ -28,8 +28,12 @@ public:
     SnapshotWriter(const SnapshotWriter&) = delete;
     SnapshotWriter& operator=(const SnapshotWriter&) = delete;
 
-    // Any thread: queues the frame's bytes, named from the time of this call.
+    // Any thread: queues the frame's bytes, named from the time of this call. Refused, with a
+    // line on standard error, for the start-up picture (distance -1) and while the snapshots
+    // still queued hold more than maxQueuedBytes.
     void save(std::vector<unsigned char> bytes, int distance);
+
+    static constexpr std::size_t maxQueuedBytes = 32u << 20;
 
 private:
     struct Request {
@@ -46,6 +50,7 @@ private:
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Request> queued;
+    std::size_t queuedBytes = 0;  // the bytes of the requests queued and the one being written
     bool ending = false;
     // Started by the first save, joined by the destructor; both under mutex or after.
     std::thread writer;

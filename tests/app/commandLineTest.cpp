@@ -122,6 +122,8 @@ TEST(CommandLine, HelpListsEveryRowOfTheTables) {
     EXPECT_NE(help.find("\nOptions:\n"), std::string::npos);
     EXPECT_NE(help.find("\nExit status:\n"), std::string::npos);
     EXPECT_NE(help.find("\nFiles:\n"), std::string::npos);
+    EXPECT_NE(help.find("\nLimits:\n"), std::string::npos);
+    EXPECT_NE(help.find("4096x4096"), std::string::npos) << "the display's limit";
     EXPECT_EQ(helpText("main", optionRows(), {}).find("Keys in the window"), std::string::npos)
         << "no section without keys";
 

@@ -25,20 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 using Viewer = HeadlessViewer;
 
-std::vector<std::string> filesIn(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::vector<std::string> linesOf(const fs::path& file) {
-    std::ifstream in(file);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 std::string textOf(const fs::path& file) {
     Bytes bytes = contentOf(file);
     return {bytes.begin(), bytes.end()};
@@ -70,13 +56,13 @@ TEST(Recording, AnEarlierRunsFilesAreKeptAndTheNewOnesNumberedAfterThem) {
             if (i > 0) frames.push_back(frame);
         }
         // A stop right after the distance line would end the run before the frame is saved.
-        ASSERT_TRUE(eventually([&] { return filesIn(cwd.path()).size() == 2u * (run + 1); }));
+        ASSERT_TRUE(eventually([&] { return fileNamesIn(cwd.path()).size() == 2u * (run + 1); }));
         EXPECT_EQ(viewer.stop(), 0);
         EXPECT_EQ(viewer.child().err(),
                   "No window: running without a display; frames are still received, Ctrl-C "
                   "ends the viewer\n");
     }
-    EXPECT_EQ(filesIn(cwd.path()),
+    EXPECT_EQ(fileNamesIn(cwd.path()),
               (std::vector<std::string>{"0_402_mm.jpg", "1_403_mm.jpg", "2_402_mm.jpg", "3_403_mm.jpg"}));
     const char* names[] = {"0_402_mm.jpg", "1_403_mm.jpg", "2_402_mm.jpg", "3_403_mm.jpg"};
     for (int i = 0; i < 4; ++i) {
@@ -93,8 +79,8 @@ TEST(Recording, TheOutputFolderIsCreatedAndSavedInto) {
     ASSERT_TRUE(
         eventually([&] { return contentOf(cwd.path() / "run" / "today" / "0_251_mm.jpg") == frame; }));
     EXPECT_EQ(viewer.stop(), 0);
-    EXPECT_EQ(filesIn(cwd.path()), std::vector<std::string>{"run"});
-    EXPECT_EQ(filesIn(cwd.path() / "run" / "today"), std::vector<std::string>{"0_251_mm.jpg"});
+    EXPECT_EQ(fileNamesIn(cwd.path()), std::vector<std::string>{"run"});
+    EXPECT_EQ(fileNamesIn(cwd.path() / "run" / "today"), std::vector<std::string>{"0_251_mm.jpg"});
     EXPECT_EQ(contentOf(cwd.path() / "run" / "today" / "0_251_mm.jpg"), frame);
 }
 
@@ -134,7 +120,7 @@ TEST(Recording, AFolderOrCsvThatCannotBeUsedEndsTheStartUp) {
         EXPECT_EQ(viewer.err, c.err) << "nothing is opened";
         EXPECT_TRUE(viewer.out.starts_with("Serial port: /dev/null/no-head\n")) << viewer.out;
     }
-    EXPECT_EQ(filesIn(cwd.path()), (std::vector<std::string>{"file", "folder"}));
+    EXPECT_EQ(fileNamesIn(cwd.path()), (std::vector<std::string>{"file", "folder"}));
     if (!mounted) GTEST_SKIP() << "the read-only case needs a tmpfs: " << readOnly.reason();
 }
 
@@ -209,7 +195,7 @@ TEST(Recording, TheCsvHasARowForEveryFrameAsItComes) {
         EXPECT_GE(std::stod(seconds), lastSeconds);
         lastSeconds = std::stod(seconds);
     }
-    EXPECT_EQ(filesIn(cwd.path()),
+    EXPECT_EQ(fileNamesIn(cwd.path()),
               (std::vector<std::string>{"0_260_mm.jpg", "1_260_mm.jpg", "2_0_mm.jpg", "run.csv"}));
 
     EXPECT_EQ(viewer.stop(), 0);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "Child.h"
+#include "Pty.h"
 #include "SdlFixture.h"
 #include "TempDir.h"
 #include "XWindow.h"
@@ -243,5 +244,21 @@ TEST_F(LiveFeatures, SSavesTheVeryBytesOnScreenUnderNewNames) {
     }
     EXPECT_EQ(names.size(), 2u) << viewer->out();
     EXPECT_EQ(std::distance(fs::directory_iterator(cwd()), fs::directory_iterator()), 2);
+    closeWindow(*viewer);
+}
+
+// Before the head's first frame the window shows the start-up picture, which is no reading: S
+// saves nothing then, and says so.
+TEST_F(LiveFeatures, SBeforeAnyFrameSavesNothing) {
+    withWindowManager();
+    Pty silentHead;
+    auto viewer =
+        std::make_unique<Child>(std::vector<std::string>{MAIN_BINARY, "-p", silentHead.slavePath(), "--osd"},
+                                cwd(), Child::Environment{{"SDL_VIDEODRIVER", std::nullopt}});
+    ASSERT_TRUE(viewer->waitForOut("OPENED!", 10s)) << viewer->err();
+    ASSERT_TRUE(eventually([] { return pressKeys(title, "s"); }, 10s, 100ms));
+    EXPECT_TRUE(viewer->waitForErr("No snapshot: no frame from the head is on screen yet", 10s))
+        << viewer->err();
+    EXPECT_EQ(std::distance(fs::directory_iterator(cwd()), fs::directory_iterator()), 0);
     closeWindow(*viewer);
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <thread>
@@ -147,17 +148,25 @@ TEST_F(LiveWindow, ClosingEndsItWhileTheHeadStreamsOrIsSilent) {
     struct Case {
         const char* name;
         std::vector<std::string> head;
+        // What shows that the worker has taken over from start-up.
+        std::function<bool(Child&)> workerRunning;
     };
     const Case cases[] = {
-        {"streaming", {"--fps", "30"}},
-        {"silent after one frame", {"--count", "1", "--linger", "60"}},
+        {"streaming",
+         {"--frames", frames("t2"), "--fps", "30"},
+         [](Child& viewer) { return viewer.waitForOut(" Distance: 250  mm\n Distance: 250  mm\n", 10s); }},
+        // Start-up shows t1 before the first frame, t2, which it hands over right before the
+        // worker starts.
+        {"silent after one frame",
+         {"--frames", frames("t2"), "--count", "1", "--linger", "60"},
+         [](Child&) { return screenHasShown({t2Bars}); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto head = startHead(c.head);
         auto viewer = startViewer();
         ASSERT_TRUE(viewer->waitForOut(" Distance: 250  mm\n", 10s)) << viewer->err();
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(c.workerRunning(*viewer)) << viewer->err();
         closeAndExpectEnd(*viewer);
     }
 }

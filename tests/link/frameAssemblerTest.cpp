@@ -52,6 +52,50 @@ Bytes head(const Bytes& bytes, std::size_t size) {
 }
 
 Bytes realFrame() { return Bytes(t1.begin(), t1.end()); }
+
+struct Case {
+    const char* name;
+    Bytes stream;
+    std::vector<Bytes> frames;
+    std::vector<DropReason> drops;
+};
+
+void expectAssembled(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        for (std::size_t chunk : {std::size_t(1), std::size_t(7), std::size_t(64), c.stream.size()}) {
+            SCOPED_TRACE(std::string(c.name) + ", reads of " + std::to_string(chunk));
+            Assembled got = assembleAll(c.stream, chunk);
+            EXPECT_EQ(got.frames, c.frames);
+            EXPECT_EQ(got.drops, c.drops);
+        }
+    }
+}
+
+// The shape of a progressive JPEG: t1's header, then two scans, with the segments of the second
+// one (a comment, a Huffman table, its scan header) between them.
+Bytes progressiveFrame(const Bytes& comment) {
+    const Bytes real = realFrame();
+    const std::size_t scanStart = 173;  // behind t1's scan header
+    Bytes firstScan(real.begin() + scanStart, real.begin() + scanStart + 100);
+    Bytes commentSegment{0xFF, 0xFE, 0x00, static_cast<unsigned char>(comment.size() + 2)};
+    Bytes huffmanTable{0xFF, 0xC4, 0x00, 0x15, 0x10};
+    huffmanTable.insert(huffmanTable.end(), {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xD9});
+    const Bytes scanHeader{0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x01, 0x3F, 0x00};
+    Bytes secondScan(real.begin() + scanStart + 100, real.end());
+    return concat({Bytes(real.begin(), real.begin() + scanStart), firstScan, commentSegment, comment,
+                   huffmanTable, scanHeader, secondScan});
+}
+
+// A frame whose APP1 declares a length that runs past its end marker, its trailer and the next
+// frame's start marker, onto the next frame's first marker.
+Bytes overreaching(const Bytes& picture, const Bytes& behind) {
+    const Bytes exif{'E', 'x', 'i', 'f', 0, 0};
+    std::size_t length = 2 + exif.size() + (picture.size() - 2) + behind.size();
+    return concat({{0xFF, 0xD8, 0xFF, 0xE1, static_cast<unsigned char>(length >> 8),
+                    static_cast<unsigned char>(length & 0xFF)},
+                   exif,
+                   Bytes(picture.begin() + 2, picture.end())});
+}
 }  // namespace
 
 TEST(FrameAssembler, FramesAndDropsOfStreams) {
@@ -70,13 +114,7 @@ TEST(FrameAssembler, FramesAndDropsOfStreams) {
     // Junk between the markers, with no start marker inside, passes through unchanged.
     Bytes junk{0xFF, 0xD8, 0x01, 0xFF, 0xE0, 0x00, 0x10, 0xFF, 0x12, 0xFF, 0xFF, 0x00, 0xFF, 0xD9};
 
-    struct Case {
-        const char* name;
-        Bytes stream;
-        std::vector<Bytes> frames;
-        std::vector<DropReason> drops;
-    };
-    const Case cases[] = {
+    const std::vector<Case> cases = {
         {"a tiny frame is cut at its own end marker",
          concat({tiny, trailer(1, 2), frame, trailer(2, 2)}),
          {tiny, frame},
@@ -112,13 +150,68 @@ TEST(FrameAssembler, FramesAndDropsOfStreams) {
         {"an end marker ahead of any start is dropped", concat({{0xFF, 0xD9}, frame}), {frame}, {}},
     };
     ASSERT_EQ(cases[6].frames.size(), 30u);
-    for (const Case& c : cases) {
-        for (std::size_t chunk : {std::size_t(1), std::size_t(7), std::size_t(64), c.stream.size()}) {
-            SCOPED_TRACE(std::string(c.name) + ", reads of " + std::to_string(chunk));
-            Assembled got = assembleAll(c.stream, chunk);
-            EXPECT_EQ(got.frames, c.frames);
-            EXPECT_EQ(got.drops, c.drops);
-        }
+    expectAssembled(cases);
+}
+
+// Segments whose declared length lies by a few bytes, which a decoder gets over by skipping to
+// the next marker; segments between the scans of a progressive JPEG; a length that runs past the
+// end marker that the head's trailer follows.
+TEST(FrameAssembler, SegmentsThatLieAreToleratedAsADecoderToleratesThem) {
+    const Bytes thumbnail(t2.begin(), t2.end());
+    const Bytes frame = sampleFrame(900, 6);
+    const Bytes withEnd = progressiveFrame({'o', 'k', 0xFF, 0xD9, '!'});
+    const Bytes withStart = progressiveFrame({0xFF, 0xD8, 0xFF, 0xD9});
+    const Bytes next = realFrame();
+    const Bytes over = overreaching(realFrame(), concat({trailer(5, 3), {0xFF, 0xD8}}));
+    std::vector<Case> cases;
+    for (int off : {-2, -1, 1, 2}) {
+        Bytes thumbnailed = withThumbnail(realFrame(), thumbnail, off);
+        cases.push_back({"an EXIF APP1 whose length is off by a few bytes",
+                         concat({thumbnailed, trailer(5, 2), frame}),
+                         {thumbnailed, frame},
+                         {}});
+    }
+    cases.push_back({"a comment holding an end marker between two scans",
+                     concat({withEnd, trailer(4, 2), frame}),
+                     {withEnd, frame},
+                     {}});
+    cases.push_back({"a comment holding a start marker between two scans",
+                     concat({withStart, trailer(4, 2), frame, trailer(3, 2)}),
+                     {withStart, frame},
+                     {}});
+    cases.push_back({"an APP1 length running past the end marker and its trailer onto the next frame",
+                     concat({over, trailer(5, 3), next, trailer(6, 3)}),
+                     {over, next},
+                     {}});
+    cases.push_back({"the same without the next frame",
+                     concat({over, trailer(5, 3), frame, trailer(6, 3)}),
+                     {over, frame},
+                     {}});
+    expectAssembled(cases);
+}
+
+// A stream built to prove declared lengths false over and over (start marker, comment, length
+// 65535, again and again) costs a few times its size, not its size for every start marker, and
+// tells of a handful of dropped frames, not of one every six bytes.
+TEST(FrameAssembler, FalseLengthsOverAndOverCostLittle) {
+    Bytes hostile;
+    while (hostile.size() < (1u << 20)) hostile.insert(hostile.end(), {0xFF, 0xD8, 0xFF, 0xFE, 0xFF, 0xFF});
+    const Bytes frame = sampleFrame(900, 7);
+    Assembled got = assembleAll(concat({hostile, {0x00}, frame, trailer(1, 2)}), 4096);
+    EXPECT_EQ(got.frames, std::vector<Bytes>{frame});
+    EXPECT_LT(got.drops.size(), 100u);
+}
+
+TEST(FrameAssembler, AFrameOneByteOverTheBoundIsDropped) {
+    Bytes body(maxFrameBytes - 4, 0x11);
+    for (std::size_t extra : {std::size_t(0), std::size_t(1)}) {
+        SCOPED_TRACE(extra);
+        Bytes frame = concat({{0xFF, 0xD8}, body, Bytes(extra, 0x22), {0xFF, 0xD9}});
+        Bytes next = sampleFrame(300, 8);
+        Assembled got = assembleAll(concat({frame, trailer(1, 2), next, trailer(2, 2)}), 65536);
+        EXPECT_EQ(got.frames.size(), extra == 0 ? 2u : 1u);
+        EXPECT_EQ(got.frames.back(), next);
+        EXPECT_EQ(got.drops.size(), extra);
     }
 }
 

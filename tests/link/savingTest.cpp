@@ -66,13 +66,6 @@ TEST(ImageFolder, NumbersGoOnAfterTheHighest) {
 }
 
 namespace {
-std::vector<std::string> filesIn(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class Saving : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -107,7 +100,7 @@ TEST_F(Saving, EachFrameGetsTheNextNumberAndItsDistance) {
     Bytes second = sampleFrame(1200, 2);
     receive(first, 250);
     receive(second, 0);
-    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"0_250_mm.jpg", "1_0_mm.jpg"}));
+    EXPECT_EQ(fileNamesIn(dir.path()), (std::vector<std::string>{"0_250_mm.jpg", "1_0_mm.jpg"}));
     EXPECT_EQ(contentOf(dir.path() / "0_250_mm.jpg"), first);
     EXPECT_EQ(contentOf(dir.path() / "1_0_mm.jpg"), second);
     EXPECT_EQ(receiver.imageCount, 2);
@@ -138,7 +131,7 @@ TEST_F(Saving, TakenNamesAreLeftAloneAndSkipped) {
 
 TEST_F(Saving, OffSavesNothing) {
     receive(sampleFrame(600, 4), 250, false);
-    EXPECT_TRUE(filesIn(dir.path()).empty());
+    EXPECT_TRUE(fileNamesIn(dir.path()).empty());
     EXPECT_EQ(receiver.imageCount, 0);
     EXPECT_EQ(receiver.currentFrameIndex, 1);
 }

@@ -3,8 +3,10 @@
 // and while it reopens the device. Frames are lost with the head, but every frame that is saved
 // must be byte-exact and carry its own distance. UNPLUG_CYCLES sets the number of cycles
 // (scripts/soak runs many more than the suite does), UNPLUG_SEED the moments.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 
 #include <atomic>
@@ -24,6 +26,7 @@
 #include "expected.h"
 #include "link/Receiver.h"
 #include "os/StopSignal.h"
+#include "records/FrameLog.h"
 #include "testStream.h"
 #include "waiting.h"
 
@@ -242,6 +245,14 @@ TEST(UnplugStress, EverySavedFrameIsWholeAndCarriesItsOwnDistance) {
     fs::path previous = fs::current_path();
     fs::create_directory(dir.path() / "images");
     fs::current_path(dir.path() / "images");
+    // A CSV FIFO whose reader never reads, of one page: full after a few dozen rows. It may not
+    // hold up reception.
+    const fs::path csv = dir.path() / "rows.csv";
+    ASSERT_EQ(::mkfifo(csv.c_str(), 0600), 0);
+    UniqueFd csvReader(::open(csv.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ::fcntl(csvReader.get(), F_SETPIPE_SZ, 4096);
+    FrameLog log;
+    ASSERT_EQ(log.openCsv(csv.string()), "");
     CapturedStream out(std::cout);
     CapturedStream err(std::cerr);
     const int seed = fromEnvironment("UNPLUG_SEED", 1);
@@ -257,6 +268,7 @@ TEST(UnplugStress, EverySavedFrameIsWholeAndCarriesItsOwnDistance) {
     StopSignal stop;
     Receiver receiver(nullptr);
     receiver.setStopSignal(&stop);
+    receiver.setFrameLog(&log);
     receiver.setOpenRetryPause(1'000'000L);  // 1 ms: thousands of replugs in a test's time
     // Every trailer here follows its frame at once, unless the head goes away first; a writer
     // held up by a loaded machine must not pass for a head that sent no trailer.
@@ -281,6 +293,8 @@ TEST(UnplugStress, EverySavedFrameIsWholeAndCarriesItsOwnDistance) {
     stop.request();
     worker.join();
     receiver.closeStream();
+    log.finishCsv(std::chrono::steady_clock::now());
+    EXPECT_GT(log.rowsLost(), 0u) << "rows were left to the stalled CSV reader, not waited for";
     Tally tally = check(fs::current_path(), head.sent());
     fs::current_path(previous);
 

@@ -42,3 +42,27 @@ TEST(SnapshotWriter, WritesEveryQueuedFrameBeforeItEnds) {
         EXPECT_NE(out.find("Snapshot saved as " + file.string() + "\n"), std::string::npos) << out;
     }
 }
+
+// The start-up picture is no reading of the head's, and a key held down on a large frame queues
+// no more than the writer's bound: those taken are whole.
+TEST(SnapshotWriter, RefusesTheStartUpPictureAndBoundsItsQueue) {
+    TempDir dir;
+    const std::vector<unsigned char> frame(4u << 20, 0x5A);
+    const int presses = 20;
+    {
+        OutputFolder folder(dir.path().string());
+        SnapshotWriter writer(folder);
+        writer.save(frame, -1);
+        for (int press = 0; press < presses; ++press) writer.save(frame, 250);
+    }
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        SCOPED_TRACE(entry.path().string());
+        EXPECT_EQ(entry.path().string().find("_0_mm.jpg"), std::string::npos) << "no start-up picture";
+        EXPECT_EQ(contentOf(entry.path()), frame);
+        ++files;
+    }
+    // How many are refused depends on how fast the disk takes them; each one taken is whole.
+    EXPECT_GE(files, 1u);
+    EXPECT_LE(files, static_cast<std::size_t>(presses));
+}

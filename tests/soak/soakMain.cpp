@@ -133,15 +133,15 @@ void Soak::unplugAndReplug() {
     head_.unplug();
     std::this_thread::sleep_for(milliseconds(300 + stream_.random()() % 1200));
     head_.plug();
-    if (!viewer_->waitForCount("OPENED!", ++opened_, milliseconds(15000))) {
-        fail("the viewer did not open the head again after replug " + std::to_string(opened_ - 1));
+    if (!head_.configured(milliseconds(15000))) {
+        fail("the viewer did not open the head again after replug " + std::to_string(++opened_));
     }
 }
 
 int Soak::run() {
     head_.plug();
     viewer_ = std::make_unique<ViewerProcess>(MAIN_BINARY, head_.link(), options_.folder);
-    if (!viewer_->waitForCount("OPENED!", ++opened_, milliseconds(15000))) {
+    if (!viewer_->waitForOpened(milliseconds(15000))) {
         std::cerr << "soak: the viewer did not open the head" << std::endl;
         return 1;
     }

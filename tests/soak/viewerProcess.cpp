@@ -1,8 +1,10 @@
 #include "viewerProcess.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,28 +25,38 @@ std::string contents(const std::filesystem::path& file) {
 
 ViewerProcess::ViewerProcess(const std::string& binary, const std::filesystem::path& link,
                              const std::filesystem::path& folder)
-    : outFile_(folder / "viewer.out"), errFile_(folder / "viewer.err") {
+    : errFile_(folder / "viewer.err") {
     std::filesystem::path images = folder / "images";
     std::filesystem::create_directories(images);
+    int output[2];
+    std::filesystem::path rows = folder / "rows.csv";
+    if (::pipe2(output, O_CLOEXEC) != 0 || ::mkfifo(rows.c_str(), 0600) != 0) {
+        throw std::runtime_error("the viewer's stalled outputs could not be made");
+    }
+    stalledOutput_ = output[0];
+    stalledRows_ = ::open(rows.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ::fcntl(output[1], F_SETPIPE_SZ, 4096);
+    ::fcntl(stalledRows_, F_SETPIPE_SZ, 4096);
     pid_ = ::fork();
     if (pid_ == -1) {
         throw std::runtime_error("fork of the viewer failed");
     }
     if (pid_ == 0) {
-        int out = ::open(outFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = ::open(errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out == -1 || err == -1 || ::chdir(images.c_str()) != 0) {
+        if (err == -1 || ::chdir(images.c_str()) != 0) {
             _exit(127);
         }
-        ::dup2(out, 1);
+        ::dup2(output[1], 1);
         ::dup2(err, 2);
         // No display of any kind: the viewer runs without a window.
         ::unsetenv("DISPLAY");
         ::unsetenv("WAYLAND_DISPLAY");
         ::unsetenv("SDL_VIDEODRIVER");
-        ::execl(binary.c_str(), binary.c_str(), "-p", link.c_str(), "-s", static_cast<char*>(nullptr));
+        ::execl(binary.c_str(), binary.c_str(), "-p", link.c_str(), "-s", "--csv", rows.c_str(),
+                static_cast<char*>(nullptr));
         _exit(127);
     }
+    ::close(output[1]);
 }
 
 ViewerProcess::~ViewerProcess() {
@@ -52,25 +64,26 @@ ViewerProcess::~ViewerProcess() {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
     }
+    ::close(stalledOutput_);
+    ::close(stalledRows_);
 }
 
-int ViewerProcess::countInOut(const std::string& text) const {
-    std::string out = contents(outFile_);
-    int count = 0;
-    for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
-bool ViewerProcess::waitForCount(const std::string& text, int count,
-                                 std::chrono::milliseconds timeout) const {
+bool ViewerProcess::waitForOpened(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (countInOut(text) < count) {
+    std::string out;
+    while (out.find("OPENED!") == std::string::npos) {
         if (std::chrono::steady_clock::now() >= deadline) {
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        pollfd ready{stalledOutput_, POLLIN, 0};
+        if (::poll(&ready, 1, 20) == 1) {
+            char buffer[4096];
+            ssize_t count = ::read(stalledOutput_, buffer, sizeof buffer);
+            if (count <= 0) {
+                return false;
+            }
+            out.append(buffer, static_cast<std::size_t>(count));
+        }
     }
     return true;
 }

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <string>
 
-// The real viewer, `main -p LINK -s`, run without a display in its own folder, with both output
-// streams going to files there so that minutes of progress lines cannot fill a pipe.
+// The real viewer, `main -p LINK -s --csv rows.csv`, run without a display in its own folder,
+// with two outputs that are never read once it has opened the head: standard output into a
+// pipe of one page and the CSV file a FIFO of one page, both full within seconds. Neither may
+// hold up reception. Standard error goes to a file there.
 class ViewerProcess {
 public:
     ViewerProcess(const std::string& binary, const std::filesystem::path& link,
@@ -16,10 +18,9 @@ public:
     ViewerProcess(const ViewerProcess&) = delete;
     ViewerProcess& operator=(const ViewerProcess&) = delete;
 
-    // Times the viewer has printed `text` on standard output so far.
-    int countInOut(const std::string& text) const;
-    // Waits until that count reaches `count`; false when the time ran out first.
-    bool waitForCount(const std::string& text, int count, std::chrono::milliseconds timeout) const;
+    // Reads standard output until the viewer has said "OPENED!" (its line set up and flushed);
+    // after that nobody reads it. False when the time ran out first.
+    bool waitForOpened(std::chrono::milliseconds timeout);
 
     // Sends SIGTERM and waits: the exit status (128 + n for signal n, -1 when it had to be
     // killed) and the peak resident memory of the viewer in KiB.
@@ -29,6 +30,8 @@ public:
 
 private:
     pid_t pid_ = -1;
-    std::filesystem::path outFile_;
     std::filesystem::path errFile_;
+    // The read ends of the stalled outputs, held open and never read.
+    int stalledOutput_ = -1;
+    int stalledRows_ = -1;
 };

@@ -48,7 +48,8 @@ std::vector<std::string> environmentWith(const Child::Environment& changes) {
 }
 }  // namespace
 
-Child::Child(const std::vector<std::string>& args, const std::filesystem::path& cwd, const Environment& env) {
+Child::Child(const std::vector<std::string>& args, const std::filesystem::path& cwd, const Environment& env,
+             int output) {
     std::vector<std::string> environment = environmentWith(env);
     std::vector<char*> envp;
     for (std::string& entry : environment) envp.push_back(entry.data());
@@ -61,12 +62,15 @@ Child::Child(const std::vector<std::string>& args, const std::filesystem::path& 
     argv.push_back(nullptr);
 
     pid_ = fork();
+    if (pid_ > 0 && output >= 0) {
+        outPipe_.reset();
+    }
     if (pid_ == -1) {
         throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
     }
     if (pid_ == 0) {
         // Only async-signal-safe calls from here on.
-        dup2(outWrite.get(), STDOUT_FILENO);
+        dup2(output >= 0 ? output : outWrite.get(), STDOUT_FILENO);
         dup2(errWrite.get(), STDERR_FILENO);
         int devNull = open("/dev/null", O_RDONLY);
         dup2(devNull, STDIN_FILENO);

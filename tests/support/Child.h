@@ -18,8 +18,10 @@ public:
     // Changes to the environment: a value sets the variable, nullopt removes it.
     using Environment = std::map<std::string, std::optional<std::string>>;
 
+    // `output`, when given, becomes the program's standard output in place of a pipe that the
+    // test reads (a pipe nobody reads, a FIFO): out() then stays empty.
     explicit Child(const std::vector<std::string>& args, const std::filesystem::path& cwd = {},
-                   const Environment& env = {});
+                   const Environment& env = {}, int output = -1);
     ~Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;

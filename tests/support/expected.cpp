@@ -1,5 +1,6 @@
 #include "expected.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -32,4 +33,20 @@ std::string dumpOf(const std::vector<unsigned char>& frame) {
         if (!equal) return ::testing::AssertionFailure() << field << " differs from before the viewer";
     }
     return ::testing::AssertionSuccess();
+}
+
+std::vector<std::string> fileNamesIn(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> linesOf(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
 }

@@ -25,3 +25,9 @@ std::string dumpOf(const std::vector<unsigned char>& frame);
 // The line of `master` has the settings it had before the viewer made it raw: every flag and
 // control character (a failure names the first that differs).
 ::testing::AssertionResult lineGivenBack(int master, const termios& before);
+
+// The names in a folder, sorted.
+std::vector<std::string> fileNamesIn(const std::filesystem::path& dir);
+
+// The lines of a text file, without their newlines.
+std::vector<std::string> linesOf(const std::filesystem::path& file);

@@ -34,9 +34,10 @@ Bytes concat(std::initializer_list<Bytes> pieces) {
     return all;
 }
 
-Bytes withThumbnail(const Bytes& picture, const Bytes& thumbnail) {
+Bytes withThumbnail(const Bytes& picture, const Bytes& thumbnail, int lengthOff) {
     const Bytes exif{'E', 'x', 'i', 'f', 0, 0};
-    std::size_t length = 2 + exif.size() + thumbnail.size();
+    std::size_t length =
+        static_cast<std::size_t>(static_cast<int>(2 + exif.size() + thumbnail.size()) + lengthOff);
     Bytes app1{0xFF, 0xE1, static_cast<unsigned char>(length >> 8),
                static_cast<unsigned char>(length & 0xFF)};
     return concat({{0xFF, 0xD8}, app1, exif, thumbnail, Bytes(picture.begin() + 2, picture.end())});

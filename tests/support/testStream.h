@@ -15,8 +15,9 @@ Bytes sampleFrame(std::size_t size, unsigned seed);
 Bytes trailer(int distance, int records = 20);
 
 // `picture` (a JPEG) with an APP1 segment after its start marker that holds `thumbnail`, whole
-// with its own start and end markers, as a camera's EXIF block does.
-Bytes withThumbnail(const Bytes& picture, const Bytes& thumbnail);
+// with its own start and end markers, as a camera's EXIF block does. `lengthOff` is added to the
+// segment's declared length: a camera that gets it wrong by a few bytes.
+Bytes withThumbnail(const Bytes& picture, const Bytes& thumbnail, int lengthOff = 0);
 
 // Concatenates pieces of a stream.
 Bytes concat(std::initializer_list<Bytes> pieces);

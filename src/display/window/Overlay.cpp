@@ -27,8 +27,20 @@ std::unique_ptr<Overlay> Overlay::open() {
         std::cerr << "No overlay: failed to initialise SDL_ttf: " << TTF_GetError() << std::endl;
         return nullptr;
     }
-    FontPtr large(TTF_OpenFont(font->c_str(), largePoints));
-    FontPtr small(TTF_OpenFont(font->c_str(), smallPoints));
+    auto bytes = std::make_unique<std::vector<unsigned char>>();
+    std::string problem = readFontFile(*font, *bytes);
+    if (!problem.empty()) {
+        std::cerr << "No overlay: failed to open the font " << *font << ": " << problem << std::endl;
+        TTF_Quit();
+        return nullptr;
+    }
+    // The fonts read their glyphs from these bytes for as long as they are open.
+    const auto openSized = [&](int points) {
+        return FontPtr(
+            TTF_OpenFontRW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1, points));
+    };
+    FontPtr large = openSized(largePoints);
+    FontPtr small = openSized(smallPoints);
     if (!large || !small) {
         std::cerr << "No overlay: failed to open the font " << *font << ": " << TTF_GetError() << std::endl;
         large.reset();
@@ -36,7 +48,7 @@ std::unique_ptr<Overlay> Overlay::open() {
         TTF_Quit();
         return nullptr;
     }
-    return std::unique_ptr<Overlay>(new Overlay(std::move(large), std::move(small)));
+    return std::unique_ptr<Overlay>(new Overlay(std::move(bytes), std::move(large), std::move(small)));
 }
 
 Overlay::~Overlay() {

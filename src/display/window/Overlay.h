@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "display/window/distanceHistory.h"
 #include "display/window/textLabel.h"
@@ -44,10 +45,13 @@ public:
     int textRenders() const;
 
 private:
-    Overlay(FontPtr large, FontPtr small) : large(std::move(large)), small(std::move(small)) {}
+    Overlay(std::unique_ptr<std::vector<unsigned char>> fontBytes, FontPtr large, FontPtr small)
+        : fontBytes(std::move(fontBytes)), large(std::move(large)), small(std::move(small)) {}
     void drawChart(SDL_Renderer* renderer, const DistanceHistory& history, SteadyClock::time_point now,
                    const std::string& summary, int outputWidth, int outputHeight);
 
+    // The font file's bytes, read once; both fonts read from them until they close.
+    std::unique_ptr<std::vector<unsigned char>> fontBytes;
     FontPtr large;
     FontPtr small;
     TextLabel distanceLabel, rateLabel, receivedLabel, savedLabel, linkLabel, frozenLabel, summaryLabel;

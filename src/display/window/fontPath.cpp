@@ -1,9 +1,14 @@
 #include "display/window/fontPath.h"
 
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+
+#include "os/UniqueFd.h"
 
 const std::vector<std::string> dejaVuPaths = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
@@ -53,4 +58,28 @@ std::optional<std::string> findOverlayFont(const std::vector<std::string>& fixed
         return std::nullopt;
     }
     return dejaVuFromFontconfig();
+}
+
+std::string readFontFile(const std::string& path, std::vector<unsigned char>& bytes) {
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat status {};
+    if (!file || ::fstat(file.get(), &status) != 0) {
+        return std::strerror(errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return "not a regular file";
+    }
+    bytes.resize(static_cast<std::size_t>(status.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t count = ::read(file.get(), bytes.data() + done, bytes.size() - done);
+        if (count == -1 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            return count == 0 ? "shorter than it was" : std::strerror(errno);
+        }
+        done += static_cast<std::size_t>(count);
+    }
+    return {};
 }
