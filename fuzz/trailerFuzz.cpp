@@ -17,8 +17,10 @@ void require(bool condition, const char* what) {
     }
 }
 // The window holds the first bytes behind the frame: up to 12, up to the next start marker, and
-// without a last FF, which goes with the bytes it does not use into the next frame's search.
-// Together they are every byte it was given. `cut` chooses the sizes of the reads.
+// without a last FF that could begin a record, which goes with the bytes it does not use into the
+// next frame's search. The two bytes after FF 69 are a distance, so no marker begins in them.
+// Together the window and the rest are every byte it was given. `cut` chooses the sizes of the
+// reads, which must not matter.
 void checkCollector(const std::uint8_t* bytes, std::size_t size, unsigned cut) {
     TrailerCollector collector;
     std::vector<unsigned char> next;
@@ -38,11 +40,24 @@ void checkCollector(const std::uint8_t* bytes, std::size_t size, unsigned cut) {
         next.insert(next.begin(), 0xFF);
     }
     std::size_t expected = 0;
-    while (expected < size && expected < trailerWindowSize &&
-           !(expected > 0 && bytes[expected - 1] == 0xFF && bytes[expected] == 0xD8)) {
-        ++expected;
+    bool lead = false;  // the byte before was an FF outside a record's distance
+    int value = 0;      // distance bytes still to come
+    for (; expected < size && expected < trailerWindowSize; ++expected) {
+        unsigned char byte = bytes[expected];
+        if (value > 0) {
+            --value;
+            lead = false;
+            continue;
+        }
+        if (lead && byte == 0xD8) break;
+        if (lead && byte == 0x69) {
+            value = 2;
+            lead = false;
+            continue;
+        }
+        lead = byte == 0xFF;
     }
-    if (expected > 0 && bytes[expected - 1] == 0xFF) {
+    if (lead) {
         --expected;
     }
     require(held == expected, "the window did not end where it should");
