@@ -17,6 +17,9 @@ struct Settings {
     bool keepAspect = false;  // --keep-aspect: the picture keeps its aspect ratio
     bool fullscreen = false;  // --fullscreen: fullscreen from the start
     bool resizable = false;   // --resizable: the user may resize the window
+    // --serve: where the HTTP server listens, as given ("[ADDR:]PORT"); empty: no server.
+    std::string serve;
+    std::string serveTokenFile;  // --serve-token-file: the token the server asks for
     // --mqtt and the options beside it: every frame's record and the link's state published to
     // an MQTT broker. Checked when the run starts, not while the options are read.
     std::string mqttUrl;       // --mqtt: mqtt://HOST[:PORT]/PREFIX or mqtts://...

@@ -10,6 +10,7 @@
 #include "app/receiverLoop.h"
 #include "app/recording.h"
 #include "app/runSetUp.h"
+#include "app/serving.h"
 #include "app/windowStartUp.h"
 #include "display/Displayer.h"
 #include "display/displayLoss.h"
@@ -51,7 +52,12 @@ int main(int argc, char** argv) {
     static Receiver* receiver = newReceiver(&displayer, *stop);
     // Where every frame goes after its publication, for the readers beside the receiver.
     FrameFeed feed;
-    recording->handTo(*receiver, Publishing::needsFeed(*settings) ? &feed : nullptr);
+    bool feedNeeded = Publishing::needsFeed(*settings) || !settings->serve.empty();
+    recording->handTo(*receiver, feedNeeded ? &feed : nullptr);
+    Serving serving;
+    if (!serving.start(*settings, feed, receiver->linkStateForOverlay())) {
+        return 1;
+    }
     // Before the head is opened: a broker that cannot be used ends the run here.
     Publishing publishing;
     std::string publishingProblem = publishing.start(*settings, *receiver, feed);
@@ -115,6 +121,8 @@ int main(int argc, char** argv) {
     if (worker.joinable()) {
         worker.join();
     }
+    feed.close();
+    serving.stop();
     receiver->closeStream();
     // The outputs get a moment to take what is still queued; an output that is not read by
     // then is told and counted, and the run ends all the same.

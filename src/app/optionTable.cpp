@@ -1,6 +1,7 @@
 #include "app/optionTable.h"
 
 #include "cli/numbers.h"
+#include "serve/serveAddress.h"
 #include "version.h"
 
 namespace {
@@ -10,6 +11,18 @@ std::string nonEmptyPath(std::string& field, const char* value, const char* what
     }
     field = value;
     return {};
+}
+std::string serveOption(Settings& settings, const char* value) {
+#ifdef VIEWER_SERVE
+    ServeAddress address;
+    std::string problem = parseServeAddress(value, address);
+    if (problem.empty()) settings.serve = value;
+    return problem;
+#else
+    (void)settings;
+    (void)value;
+    return "is not available: this viewer was built without libevent";
+#endif
 }
 // The apply of an option that only switches its setting on.
 template <bool Settings::*flag>
@@ -69,6 +82,17 @@ const std::vector<OptionRow>& optionRows() {
         {'\0', "fullscreen", nullptr, "start in fullscreen (F11 toggles it)", setFlag<&Settings::fullscreen>},
         {'\0', "resizable", nullptr, "let the window be resized; the picture follows its size",
          setFlag<&Settings::resizable>},
+        {'\0', "serve", "[ADDR:]PORT",
+         "serve the live picture over HTTP on PORT at ADDR (default 127.0.0.1; port 0 picks a free "
+         "one): a page at /, the MJPEG stream at /stream.mjpg, the newest frame at /frame.jpg, each "
+         "frame's CSV fields as Server-Sent Events at /events and the counts at /status; on an "
+         "address other than loopback every request needs a token",
+         serveOption},
+        {'\0', "serve-token-file", "FILE",
+         "the token that --serve asks for, the first line of FILE (default on an address other "
+         "than loopback: one made at start and printed once); given as Authorization: Bearer "
+         "TOKEN or as ?token=TOKEN",
+         [](Settings& s, const char* value) { return nonEmptyPath(s.serveTokenFile, value, "a file"); }},
         {'\0', "mqtt", "URL",
          "publish to the MQTT broker at mqtt://HOST[:PORT]/PREFIX (mqtts:// for TLS): every frame's "
          "CSV fields as JSON to PREFIX/distance, and the link's state and the version to PREFIX/state, "

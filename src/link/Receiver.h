@@ -219,8 +219,6 @@ private:
     // from the trailer read alike. False when a stop came first.
     bool reconnect(FrameAssembler* assembly = nullptr);
     void restoreLine();
-    // initSerial's work; the input queued is thrown away only at start-up.
-    int configureLine(bool flushInput);
     bool assembleFrame(FrameAssembler& assembler, std::vector<unsigned char> ahead);
     std::optional<TrailerReading> readTrailer(std::vector<unsigned char> behind, StreamRest& rest);
     TrailerReading finishReading(TrailerReading reading, const TrailerCollector& collector, bool lost,

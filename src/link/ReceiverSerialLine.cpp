@@ -48,9 +48,7 @@ void Receiver::setLinkState(LinkState state) {
     if (linkStateWatch) linkStateWatch(state);
 }
 
-int Receiver::initSerial() { return configureLine(true); }
-
-int Receiver::configureLine(bool flushInput) {
+int Receiver::initSerial() {
     std::memset(&tty, 0, sizeof tty);
     if (tcgetattr(fd, &tty) != 0) {
         std::cerr << "Error in tcgetattr" << std::endl;
@@ -80,11 +78,10 @@ int Receiver::configureLine(bool flushInput) {
         return -1;
     }
     // Bytes that waited before the line was raw were taken in by other settings; frames start
-    // with what the head sends from now on. Not after a reopen: a head plugged in again starts
-    // sending at once, and the flush would eat the start of its first frame.
-    if (flushInput) {
-        tcflush(fd, TCIFLUSH);
-    }
+    // with what the head sends from now on. After a reopen too: a frame of a head that sends at
+    // once may lose its start here and is then not saved, where without the flush its first
+    // bytes could have been changed by the cooked settings and saved so.
+    tcflush(fd, TCIFLUSH);
     std::cout << "OPENED!" << std::endl;
     return 1;
 }
@@ -184,7 +181,7 @@ bool Receiver::reconnect(FrameAssembler* assembly) {
     if (fd == -1) {
         return false;
     }
-    configureLine(false);
+    initSerial();
     return !stopping();
 }
 

@@ -225,12 +225,13 @@ TEST(Recording, ACsvOnAFullFilesystemIsReportedOnceAndTheViewerGoesOn) {
     const std::string failed = "Failed to write CSV file " + csv.string() +
                                ": No space left on device; no more rows are written to it\n";
     int sent = 0;
-    // About 45 bytes a row: a page of 4096 bytes is full after some 90 frames.
-    while (viewer.child().err().find(failed) == std::string::npos && sent < 200) {
+    // About 45 bytes a row: a page of 4096 bytes is full after some 90 frames. The rows are
+    // written by a thread of their own, so the failure is told a moment after its frame.
+    while (!viewer.child().waitForErr(failed, 1ms) && sent < 1000) {
         ASSERT_TRUE(viewer.send(sampleFrame(300, sent), sent % 1000)) << viewer.child().err();
         ++sent;
     }
-    ASSERT_LT(sent, 200) << viewer.child().err();
+    ASSERT_TRUE(viewer.child().waitForErr(failed, 10s)) << viewer.child().err();
     for (int i = 0; i < 5; ++i) {
         ASSERT_TRUE(viewer.send(sampleFrame(300, i), 7)) << "the viewer goes on";
     }

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -25,6 +26,7 @@
 #include "TempDir.h"
 #include "expected.h"
 #include "link/Receiver.h"
+#include "os/ConsoleQueues.h"
 #include "os/StopSignal.h"
 #include "records/FrameLog.h"
 #include "testStream.h"
@@ -253,8 +255,16 @@ TEST(UnplugStress, EverySavedFrameIsWholeAndCarriesItsOwnDistance) {
     ::fcntl(csvReader.get(), F_SETPIPE_SZ, 4096);
     FrameLog log;
     ASSERT_EQ(log.openCsv(csv.string()), "");
-    CapturedStream out(std::cout);
-    CapturedStream err(std::cerr);
+    // Standard output into a pipe of one page that nobody reads: it may not hold up reception
+    // either. The test still sees every line on its way there.
+    int stalled[2];
+    ASSERT_EQ(::pipe2(stalled, O_CLOEXEC), 0);
+    UniqueFd stalledRead(stalled[0]), stalledWrite(stalled[1]);
+    ::fcntl(stalledWrite.get(), F_SETPIPE_SZ, 4096);
+    UniqueFd quiet(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    ConsoleQueues console(stalledWrite.get(), quiet.get());
+    CapturedStream out(std::cout, true);
+    CapturedStream err(std::cerr, true);
     const int seed = fromEnvironment("UNPLUG_SEED", 1);
     const fs::path images = dir.path() / "images";
     auto saved = [&images](int distance) {
@@ -293,8 +303,14 @@ TEST(UnplugStress, EverySavedFrameIsWholeAndCarriesItsOwnDistance) {
     stop.request();
     worker.join();
     receiver.closeStream();
-    log.finishCsv(std::chrono::steady_clock::now());
+    const auto now = std::chrono::steady_clock::now();
+    log.finishCsv(now);
+    console.finishOutput(now);
     EXPECT_GT(log.rowsLost(), 0u) << "rows were left to the stalled CSV reader, not waited for";
+    EXPECT_GT(console.outputLost(), 0u) << "lines were left to the stalled standard output";
+    // The queue's writer may still be inside a write on this end, as the viewer's on its
+    // standard output until the process ends: the descriptor is left open.
+    static_cast<void>(stalledWrite.release());
     Tally tally = check(fs::current_path(), head.sent());
     fs::current_path(previous);
 

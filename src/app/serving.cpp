@@ -1,0 +1,54 @@
+#include "app/serving.h"
+
+#include <iostream>
+
+#ifdef VIEWER_SERVE
+#include "serve/HttpServer.h"
+#include "serve/accessToken.h"
+#endif
+
+#ifdef VIEWER_SERVE
+Serving::Serving() = default;
+Serving::~Serving() { stop(); }
+
+bool Serving::start(const Settings& settings, const FrameFeed& feed, const std::atomic<LinkState>* link) {
+    if (settings.serve.empty()) return true;
+    ServeAddress address;
+    parseServeAddress(settings.serve, address);
+    std::string token;
+    bool tokenMade = false;
+    if (!settings.serveTokenFile.empty()) {
+        std::string problem = readTokenFile(settings.serveTokenFile, token);
+        if (!problem.empty()) {
+            std::cerr << problem << std::endl;
+            return false;
+        }
+    } else if (!isLoopbackHost(address.host)) {
+        token = generateToken();
+        tokenMade = true;
+    }
+    server_ = std::make_unique<HttpServer>(feed, link);
+    std::string problem = server_->start(address, token);
+    if (!problem.empty()) {
+        std::cerr << problem << std::endl;
+        server_.reset();
+        return false;
+    }
+    std::string host = address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host;
+    std::cout << "Serving on http://" << host << ":" << server_->port() << "/"
+              << (tokenMade ? "?token=" + token : std::string()) << std::endl;
+    return true;
+}
+
+void Serving::stop() {
+    if (server_) server_->stop();
+    server_.reset();
+}
+#else
+// Built without libevent: --serve is refused when the command line is read.
+class HttpServer {};
+Serving::Serving() = default;
+Serving::~Serving() = default;
+bool Serving::start(const Settings&, const FrameFeed&, const std::atomic<LinkState>*) { return true; }
+void Serving::stop() {}
+#endif

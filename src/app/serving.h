@@ -1,0 +1,27 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "app/commandLine.h"
+#include "link/FrameFeed.h"
+#include "link/linkState.h"
+
+class HttpServer;
+
+// The HTTP server of --serve, beside the window or without one, for the run's length.
+class Serving {
+public:
+    Serving();
+    ~Serving();
+
+    // With --serve: reads or makes the token, starts the server on the frames of `feed` and
+    // says on standard output where it serves (with a token it made, once). On a failure writes
+    // its reason on standard error and gives false: the program then ends with status 1.
+    bool start(const Settings& settings, const FrameFeed& feed, const std::atomic<LinkState>* link);
+    // Ends every connection; after the receiving thread has ended and the feed is closed.
+    void stop();
+
+private:
+    std::unique_ptr<HttpServer> server_;
+};

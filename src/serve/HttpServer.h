@@ -1,0 +1,125 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <list>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "link/FrameFeed.h"
+#include "link/linkState.h"
+#include "serve/httpTexts.h"
+#include "serve/serveAddress.h"
+
+struct bufferevent;
+struct event;
+struct event_base;
+struct evhttp;
+struct evhttp_connection;
+struct evhttp_request;
+
+// What the server allows its clients.
+struct ServeLimits {
+    int clients = 32;                 // streams and event streams at once; 503 past it
+    std::chrono::seconds idle{10};    // a client taking nothing for this long is dropped
+    std::chrono::seconds request{5};  // a request not whole within this is dropped
+    long headerBytes = 8192;          // the request's headers, at most
+};
+
+// The viewer's HTTP server: the page, the MJPEG stream, the newest frame, the frames' records
+// as Server-Sent Events, and the status. It runs on two threads of its own: libevent's loop,
+// which does all the HTTP work, and a watcher that waits on the frame feed while a stream is
+// open and wakes the loop for each frame. Frames are read from the feed only, never waited for
+// by the receiver: a client is sent the newest frame once it has taken the one before, and the
+// frames in between are skipped and counted. Without a stream open, the watcher sleeps and
+// the loop waits for connections only.
+//
+// start and stop are called from one thread (main); everything else runs on the loop thread.
+class HttpServer {
+public:
+    HttpServer(const FrameFeed& feed, const std::atomic<LinkState>* link);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Listens on the address and starts the threads. `token`: what every request must carry;
+    // empty for none. One line naming what failed otherwise, empty when serving.
+    std::string start(const ServeAddress& address, const std::string& token, const ServeLimits& limits = {});
+    // The port listened on, once started (the one chosen when 0 was asked for).
+    int port() const { return port_; }
+    // Ends every connection and both threads; the server cannot start again.
+    void stop();
+
+private:
+    // A stream (MJPEG parts or events) being sent to one client.
+    struct Stream {
+        HttpServer* server;
+        evhttp_request* request;
+        evhttp_connection* connection;
+        bool events;           // Server-Sent Events instead of MJPEG parts
+        long lastSent = 0;     // sequence of the last frame sent, 0 before the first
+        bool sending = false;  // a part is on its way and not yet taken
+    };
+    // A connection whose request has not yet come whole; its bufferevent is kept alive by a
+    // reference of ours until the request comes or its deadline passes.
+    struct Pending {
+        HttpServer* server;
+        bufferevent* buffer;
+        event* deadline;
+    };
+
+    void runLoop();
+    static void onStop(int, short, void* self);
+    void watchFeed();
+    void setWatching(bool watching);
+
+    // Requests.
+    static void onRequest(evhttp_request* request, void* self);
+    void route(evhttp_request* request);
+    bool authorised(evhttp_request* request) const;
+    void reply(evhttp_request* request, int code, const char* reason, const std::string& body,
+               const char* type = "text/plain; charset=utf-8");
+    void replyFrame(evhttp_request* request);
+
+    // Streams.
+    void startStream(evhttp_request* request, bool events);
+    static void onFrame(int, short, void* self);
+    void sendNewest(Stream& stream, const FedFrame& newest);
+    static void onPartTaken(evhttp_connection*, void* stream);
+    static void onClosed(evhttp_connection* connection, void* stream);
+
+    // Request deadlines.
+    static bufferevent* onConnection(event_base* base, void* self);
+    static void onDeadline(int, short, void* pending);
+    void requestCame(evhttp_request* request);
+    void release(std::list<Pending>::iterator pending);
+
+    const FrameFeed& feed_;
+    const std::atomic<LinkState>* link_;
+    std::string token_;
+    ServeLimits limits_;
+    int port_ = 0;
+
+    // libevent's objects: made by start on the calling thread, then used by the loop thread
+    // alone, and freed by stop after the loop thread has ended.
+    event_base* base_ = nullptr;
+    evhttp* http_ = nullptr;
+    event* frameEvent_ = nullptr;  // made active by the watcher for each new frame
+    event* stopEvent_ = nullptr;   // made active by stop
+    std::list<Stream> streams_;
+    std::list<Pending> pending_;
+    ServerCounts counts_;  // loop thread only; /status reports it
+
+    std::thread loop_;
+    std::thread watcher_;
+    // Whether a stream is open, and whether the server stops. Written by the loop thread and
+    // by stop, read by the watcher; under watchMutex_, and watchChanged_ wakes the watcher.
+    std::mutex watchMutex_;
+    std::condition_variable watchChanged_;
+    bool watching_ = false;
+    bool stopping_ = false;
+};

@@ -1,0 +1,115 @@
+#include "serve/viewerPage.h"
+
+const std::string& viewerPage() {
+    static const std::string page = R"page(<!doctype html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>Profilometer head</title>
+<style>
+  body { margin: 0; font-family: sans-serif; background: #fff; color: #000; }
+  main { display: flex; flex-wrap: wrap; gap: 16px; padding: 16px; }
+  #picture { width: 640px; max-width: 100%; background: #222; image-rendering: auto; }
+  aside { display: flex; flex-direction: column; gap: 12px; min-width: 320px; }
+  #distance { font-size: 96px; font-weight: bold; line-height: 1; }
+  #facts { font-size: 20px; line-height: 1.5; }
+  #chart { border: 1px solid #888; }
+</style>
+</head>
+<body>
+<main>
+  <img id="picture" alt="the live picture">
+  <aside>
+    <div id="distance">-- mm</div>
+    <div id="facts">
+      <div>Frame rate: <span id="fps">--</span> fps</div>
+      <div>Received <span id="received">0</span>, saved <span id="saved">0</span>,
+        dropped <span id="dropped">0</span></div>
+      <div>Link: <span id="link">--</span></div>
+    </div>
+    <canvas id="chart" width="480" height="200"></canvas>
+  </aside>
+</main>
+<script>
+"use strict";
+// The page's own ?token= goes with every request it makes.
+const query = location.search;
+const $ = (id) => document.getElementById(id);
+const picture = $("picture");
+
+// The picture is the newest frame, fetched whenever a frame is announced and the last fetch is
+// done, so that the distance shown is always that of the frame on show (its X-Distance-Mm).
+let fetching = false, again = false, shown = null;
+async function showNewest() {
+  if (fetching) { again = true; return; }
+  fetching = true;
+  try {
+    const answer = await fetch("frame.jpg" + query, { cache: "no-store" });
+    if (answer.ok) {
+      const url = URL.createObjectURL(await answer.blob());
+      picture.src = url;
+      if (shown) URL.revokeObjectURL(shown);
+      shown = url;
+      $("distance").textContent = answer.headers.get("X-Distance-Mm") + " mm";
+    }
+  } catch (e) {
+    // The viewer is gone for the moment; the next announced frame tries again.
+  }
+  fetching = false;
+  if (again) { again = false; showNewest(); }
+}
+showNewest();
+
+// The last 10 s of frames: [seconds since start, frame number, distance].
+let recent = [];
+
+function drawChart() {
+  const canvas = $("chart"), g = canvas.getContext("2d");
+  g.fillStyle = "#fff"; g.fillRect(0, 0, canvas.width, canvas.height);
+  if (recent.length === 0) return;
+  const now = recent[recent.length - 1][0];
+  const values = recent.map((r) => r[2]);
+  const low = Math.min(...values), high = Math.max(...values), span = Math.max(high - low, 1);
+  g.strokeStyle = "#06c"; g.lineWidth = 2; g.beginPath();
+  recent.forEach(([t, , d], i) => {
+    const x = canvas.width * (1 - (now - t) / 10), y = 20 + (canvas.height - 40) * (1 - (d - low) / span);
+    if (i === 0) g.moveTo(x, y); else g.lineTo(x, y);
+  });
+  g.stroke();
+  g.fillStyle = "#000"; g.font = "14px sans-serif";
+  g.fillText("max " + high + " mm", 6, 16); g.fillText("min " + low + " mm", 6, canvas.height - 6);
+  g.fillText("last 10 s", canvas.width - 70, 16);
+}
+
+const events = new EventSource("events" + query);
+events.onmessage = (message) => {
+  const row = JSON.parse(message.data);
+  showNewest();
+  recent.push([row.seconds, row.frame, row.distance_mm]);
+  recent = recent.filter((r) => row.seconds - r[0] <= 10);
+  const second = recent.filter((r) => row.seconds - r[0] <= 1);
+  const first = second[0];
+  if (first && row.seconds > first[0]) $("fps").textContent = ((row.frame - first[1]) / (row.seconds - first[0])).toFixed(1);
+  drawChart();
+};
+
+async function pollStatus() {
+  try {
+    const status = await (await fetch("status" + query, { cache: "no-store" })).json();
+    $("received").textContent = status.received;
+    $("saved").textContent = status.saved;
+    $("dropped").textContent = status.dropped;
+    $("link").textContent = status.link;
+  } catch (e) {
+    $("link").textContent = "viewer not reachable";
+  }
+  setTimeout(pollStatus, 1000);
+}
+pollStatus();
+</script>
+</body>
+</html>
+)page";
+    return page;
+}

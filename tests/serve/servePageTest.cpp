@@ -1,0 +1,95 @@
+// The page at /, opened by headless Chromium: the picture and the distance of the frame on show.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "servedViewer.h"
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+// A screenshot of the page, taken by a fresh headless Chromium once the page has run a while.
+bool screenshot(const std::string& url, const fs::path& png, std::string& log) {
+    TempDir profile;
+    std::vector<std::string> args = {"chromium",
+                                     "--headless",
+                                     "--disable-gpu",
+                                     "--disable-quic",
+                                     "--no-first-run",
+                                     "--disable-background-networking",
+                                     "--disable-component-update",
+                                     "--disable-sync",
+                                     "--user-data-dir=" + profile.path().string(),
+                                     "--window-size=1200,700",
+                                     "--timeout=4000",
+                                     "--screenshot=" + png.string()};
+    // Chromium's sandbox refuses to run as root; only then is it left off.
+    if (::getuid() == 0) args.push_back("--no-sandbox");
+    args.push_back(url);
+    RunResult run = client(args, 90s);
+    log = run.out;
+    return run.status == 0 && fs::exists(png);
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+// The colour at a point of a PNG, read with SDL_image.
+Rgb pixelAt(const fs::path& png, int x, int y) {
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> loaded(IMG_Load(png.c_str()), SDL_FreeSurface);
+    if (!loaded) return {-1, -1, -1};
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> rgb(
+        SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGB24, 0), SDL_FreeSurface);
+    const auto* row = static_cast<const unsigned char*>(rgb->pixels) + y * rgb->pitch;
+    return {row[3 * x], row[3 * x + 1], row[3 * x + 2]};
+}
+
+// The text that tesseract reads in a screenshot.
+std::string textIn(const fs::path& png) { return client({"tesseract", png.string(), "stdout"}, 60s).out; }
+}  // namespace
+
+TEST(ServedPage, ShowsThePictureAndTheDistanceOfTheFrameOnShow) {
+    ServedViewer viewer;
+    ASSERT_TRUE(viewer.ready()) << viewer.output();
+    struct Shot {
+        Rgb colour;
+        int distance;
+    };
+    const Shot shots[] = {{{220, 40, 40}, 1234}, {{40, 60, 220}, 5678}};
+    TempDir out;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const Shot& shot = shots[i];
+        Bytes frame = colourJpeg(320, 240, shot.colour.r, shot.colour.g, shot.colour.b);
+        ASSERT_TRUE(viewer.send(frame, shot.distance)) << viewer.output();
+        fs::path png = out.path() / ("shot" + std::to_string(i) + ".png");
+        // Chromium takes its screenshot at a set time after it opened the page; on a loaded
+        // machine the page may not have its first picture by then, so it is taken again until
+        // the picture is there.
+        Rgb seen{};
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            std::string log;
+            ASSERT_TRUE(screenshot(viewer.url("/"), png, log)) << log;
+            seen = pixelAt(png, 330, 250);
+            if (std::abs(seen.r - shot.colour.r) + std::abs(seen.g - shot.colour.g) +
+                    std::abs(seen.b - shot.colour.b) <
+                72) {
+                break;
+            }
+        }
+        EXPECT_NEAR(seen.r, shot.colour.r, 24);
+        EXPECT_NEAR(seen.g, shot.colour.g, 24);
+        EXPECT_NEAR(seen.b, shot.colour.b, 24);
+        std::string text = textIn(png);
+        EXPECT_NE(text.find(std::to_string(shot.distance) + " mm"), std::string::npos) << text;
+        EXPECT_NE(text.find("Link: streaming"), std::string::npos) << text;
+        EXPECT_NE(text.find("Received " + std::to_string(i + 1)), std::string::npos) << text;
+    }
+}

@@ -1,0 +1,126 @@
+// The server's pure parts: its address and token, and the texts it sends.
+#include <gtest/gtest.h>
+
+#include "serve/accessToken.h"
+#include "serve/httpTexts.h"
+#include "serve/serveAddress.h"
+
+TEST(ServeAddress, HostAndPort) {
+    struct Case {
+        const char* text;
+        const char* host;  // nullptr: refused
+        int port;
+    };
+    const Case cases[] = {
+        {"8080", "127.0.0.1", 8080},
+        {"0", "127.0.0.1", 0},
+        {"0.0.0.0:80", "0.0.0.0", 80},
+        {"192.168.1.20:65535", "192.168.1.20", 65535},
+        {"localhost:9000", "localhost", 9000},
+        {"[::1]:8080", "::1", 8080},
+        {"[::]:1", "::", 1},
+        {"65536", nullptr, 0},
+        {"-1", nullptr, 0},
+        {"", nullptr, 0},
+        {"http", nullptr, 0},
+        {":8080", nullptr, 0},
+        {"::1:8080", nullptr, 0},
+        {"127.0.0.1:", nullptr, 0},
+        {"8080 ", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ServeAddress address;
+        std::string problem = parseServeAddress(c.text, address);
+        if (c.host == nullptr) {
+            EXPECT_FALSE(problem.empty());
+            continue;
+        }
+        EXPECT_EQ(problem, "");
+        EXPECT_EQ(address.host, c.host);
+        EXPECT_EQ(address.port, c.port);
+    }
+}
+
+TEST(ServeAddress, OnlyLoopbackGoesWithoutAToken) {
+    const std::pair<const char*, bool> cases[] = {
+        {"127.0.0.1", true}, {"127.1.2.3", true}, {"localhost", true},    {"::1", true},
+        {"0.0.0.0", false},  {"::", false},       {"192.168.1.2", false}, {"128.0.0.1", false},
+        {"10.0.0.1", false}, {"example", false},
+    };
+    for (const auto& [host, loopback] : cases) {
+        SCOPED_TRACE(host);
+        EXPECT_EQ(isLoopbackHost(host), loopback);
+    }
+}
+
+TEST(AccessToken, AsBearerOrInTheQuery) {
+    const std::string token = "0123456789abcdef0123456789abcdef";
+    struct Case {
+        const char* authorization;
+        const char* query;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"Bearer 0123456789abcdef0123456789abcdef", nullptr, true},
+        {nullptr, "token=0123456789abcdef0123456789abcdef", true},
+        {nullptr, "t=5&token=0123456789abcdef0123456789abcdef", true},
+        {nullptr, "token=0123456789abcdef0123456789abcdef&t=5", true},
+        {nullptr, nullptr, false},
+        {"Bearer 0123456789abcdef0123456789abcde", nullptr, false},
+        {"Bearer 0123456789abcdef0123456789abcdef0", nullptr, false},
+        {"Basic 0123456789abcdef0123456789abcdef", nullptr, false},
+        {"bearer0123456789abcdef0123456789abcdef", nullptr, false},
+        {nullptr, "token=", false},
+        {nullptr, "xtoken=0123456789abcdef0123456789abcdef", false},
+        {"Bearer wrong", "token=0123456789abcdef0123456789abcdef", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.authorization ? c.authorization : "-") + " " + (c.query ? c.query : "-"));
+        EXPECT_EQ(tokenAccepted(token, c.authorization, c.query), c.accepted);
+    }
+}
+
+TEST(AccessToken, MadeTokensAreHexAndDiffer) {
+    std::string first = generateToken();
+    std::string second = generateToken();
+    EXPECT_EQ(first.size(), 32u);
+    EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_NE(first, second);
+}
+
+namespace {
+FedFrame fedFrame() {
+    FedFrame frame;
+    frame.sequence = 8;
+    frame.record = {std::chrono::system_clock::time_point(std::chrono::milliseconds(1798189203005)),
+                    std::chrono::milliseconds(3723045),
+                    41,
+                    250,
+                    true,
+                    "40_250_mm.jpg"};
+    frame.tally.received = 42;
+    frame.tally.saved = 41;
+    frame.tally.dropped = 2;
+    frame.jpeg = std::make_shared<const std::vector<unsigned char>>(std::vector<unsigned char>(1234, 0));
+    return frame;
+}
+}  // namespace
+
+TEST(HttpTexts, PartEventAndStatus) {
+    FedFrame frame = fedFrame();
+    EXPECT_EQ(mjpegBoundaryLine(), "--frame\r\n");
+    EXPECT_EQ(mjpegPartHead(frame),
+              "Content-Type: image/jpeg\r\nContent-Length: 1234\r\nX-Frame-Number: 41\r\n"
+              "X-Distance-Mm: 250\r\nX-Distance-Fresh: 1\r\n\r\n");
+    const std::string json = R"({"time":"2026-12-25T09:00:03.005Z","seconds":3723.045,"frame":41,)"
+                             R"("distance_mm":250,"distance_fresh":true,"file":"40_250_mm.jpg"})";
+    EXPECT_EQ(frameEvent(frame), "id: 8\ndata: " + json + "\n\n");
+    EXPECT_EQ(statusJson("1.2.3", LinkState::lostAndReopening, frame, {3, 17, 1}),
+              R"({"version":"1.2.3","link":"lost, reopening","received":42,"saved":41,"dropped":2,"last":)" +
+                  json + R"(,"clients":3,"frames_skipped":17,"clients_dropped":1})");
+    EXPECT_EQ(
+        statusJson("1.2.3", LinkState::waitingForDevice, FedFrame{}, {}),
+        R"({"version":"1.2.3","link":"waiting for the device","received":0,"saved":0,"dropped":0,"last":null,)"
+        R"("clients":0,"frames_skipped":0,"clients_dropped":0})");
+}
