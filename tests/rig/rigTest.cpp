@@ -147,9 +147,9 @@ INSTANTIATE_TEST_SUITE_P(Rig, StartUpTest, ::testing::Values(true, false), [](co
 // the line, which lets the node come back as ttyACM0, and reopens it; no frame is saved holed
 // or under another distance, and the frames sent after the last replug are all saved. With the
 // parameter set, every other cycle starts headsim before the viewer has the line open again, so
-// that the first bytes after the open meet the line before it is raw. Without a flush after a
-// reopen, those bytes come through the cooked line discipline: now and then a file is saved that
-// is no frame the head sent, so that row stays off until the reopen throws such bytes away.
+// that the first bytes after the open meet the line before it is raw. Those bytes come through
+// the cooked line discipline; the viewer throws them away with the flush after the raw settings,
+// so the frame they began is lost, never saved changed.
 class UnplugTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(UnplugTest, HundredUnplugsAtRandomMoments) {
@@ -189,9 +189,10 @@ TEST_P(UnplugTest, HundredUnplugsAtRandomMoments) {
         // fails; otherwise the line stays, with no host to take what headsim still has to send.
         feed->signal(SIGTERM);
         int status = feed->wait(30s);
-        EXPECT_TRUE(status == 0 ||
-                    (status == 1 && feed->err().find("write " + gadgetLine + ": ") != std::string::npos))
-            << feed->err();
+        // It fails in a write, or in the wait for the line to take what was written.
+        bool hungUp = feed->err().find("write " + gadgetLine + ": ") != std::string::npos ||
+                      feed->err().find("tcdrain " + gadgetLine + ": ") != std::string::npos;
+        EXPECT_TRUE(status == 0 || (status == 1 && hungUp)) << feed->err();
         cutShort += status == 1;
         feed.reset();
         gadget.plug();
@@ -212,10 +213,9 @@ TEST_P(UnplugTest, HundredUnplugsAtRandomMoments) {
     expectSaved(viewer, sent, lastFrom, "unplugs");
 }
 
-INSTANTIATE_TEST_SUITE_P(Rig, UnplugTest, ::testing::Values(false),
-                         [](const auto&) { return "HeadStartsAfterEachReopen"; });
-INSTANTIATE_TEST_SUITE_P(DISABLED_UntilAReopenFlushesTheCookedBytes, UnplugTest, ::testing::Values(true),
-                         [](const auto&) { return "HeadStreamingAtEveryOtherReopen"; });
+INSTANTIATE_TEST_SUITE_P(Rig, UnplugTest, ::testing::Values(false, true), [](const auto& info) {
+    return info.param ? "HeadStreamingAtEveryOtherReopen" : "HeadStartsAfterEachReopen";
+});
 
 // The udev rule built for the gadget's IDs, tried by udev on the host side's node.
 TEST(UdevRuleTest, TagsLinksAndKeepsModemManagerOff) {

@@ -68,15 +68,3 @@ bool PluggedHead::drained(std::chrono::milliseconds timeout) {
     }
     return false;
 }
-
-bool PluggedHead::configured(std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        termios line{};
-        if (pty_ != nullptr && ::tcgetattr(pty_->master(), &line) == 0 && (line.c_lflag & ICANON) == 0) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-}

@@ -26,9 +26,6 @@ public:
     bool write(const unsigned char* bytes, std::size_t size);
     // Waits until the viewer has read every byte written; false when that took too long.
     bool drained(std::chrono::milliseconds timeout);
-    // Waits until the viewer has opened the line and made it raw; false when that took too long.
-    // Its standard output is not read, so the line is watched instead of "OPENED!".
-    bool configured(std::chrono::milliseconds timeout);
 
 private:
     std::filesystem::path link_;

@@ -131,9 +131,14 @@ void Soak::unplugAndReplug() {
         std::this_thread::sleep_for(std::chrono::microseconds(stream_.random()() % 500));
     }
     head_.unplug();
+    // The viewer's standard output is stalled on purpose; while the head is away it is emptied,
+    // so that the viewer's "OPENED!" after the reopen gets through. That line comes after the
+    // flush that follows the raw settings: a frame written before it could lose its start there,
+    // which the viewer may do by design, while the line's settings alone come before the flush.
+    viewer_->drainOutput();
     std::this_thread::sleep_for(milliseconds(300 + stream_.random()() % 1200));
     head_.plug();
-    if (!head_.configured(milliseconds(15000))) {
+    if (!viewer_->waitForOpened(milliseconds(15000))) {
         fail("the viewer did not open the head again after replug " + std::to_string(++opened_));
     }
 }

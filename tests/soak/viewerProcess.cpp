@@ -88,6 +88,23 @@ bool ViewerProcess::waitForOpened(std::chrono::milliseconds timeout) {
     return true;
 }
 
+void ViewerProcess::drainOutput() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int quietPolls = 0;
+    while (quietPolls < 5 && std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{stalledOutput_, POLLIN, 0};
+        if (::poll(&ready, 1, 20) == 1) {
+            char buffer[4096];
+            if (::read(stalledOutput_, buffer, sizeof buffer) <= 0) {
+                return;
+            }
+            quietPolls = 0;
+        } else {
+            ++quietPolls;
+        }
+    }
+}
+
 int ViewerProcess::stop(std::chrono::milliseconds timeout, long& peakRssKiB) {
     ::kill(pid_, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -22,6 +22,11 @@ public:
     // after that nobody reads it. False when the time ran out first.
     bool waitForOpened(std::chrono::milliseconds timeout);
 
+    // Reads what the viewer has written on its stalled standard output until it has been quiet
+    // for a moment, so that the next lines it writes get through to waitForOpened. Only while
+    // the head is unplugged, when the viewer writes nothing there.
+    void drainOutput();
+
     // Sends SIGTERM and waits: the exit status (128 + n for signal n, -1 when it had to be
     // killed) and the peak resident memory of the viewer in KiB.
     int stop(std::chrono::milliseconds timeout, long& peakRssKiB);
