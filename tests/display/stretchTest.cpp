@@ -50,10 +50,13 @@ TEST(StretchNearest, SamePixelsAsSdlsStretchedCopy) {
         {128, 96, 1920, 1080},     // the built-in frames: fifteen times
         {162, 122, 1920, 1080},    // no whole factor either way
         {640, 480, 1280, 960},     // twice both ways
+        {213, 160, 639, 480},      // three times, with a width that is no multiple of four
+        {7, 5, 14, 10},            // twice, likewise
         {800, 600, 1366, 768},     // a resized window
         {640, 480, 640, 481},      // one row more
         {2000, 1200, 1920, 1080},  // smaller than the picture
         {1, 1, 1920, 1080},
+        {1920, 1080, 1920, 1080},  // the window's own size: copied as it is
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.fromWidth) + "x" + std::to_string(c.fromHeight) + " to " +
