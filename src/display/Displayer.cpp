@@ -18,6 +18,7 @@ int Displayer::createWindow() {
         SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Failed to create window: %s", SDL_GetError());
         return 1;
     }
+    loopWake = LoopWake::forWindow(window);
     return 0;
 }
 
@@ -89,11 +90,22 @@ void Displayer::announceNewPicture() {
     if (newPictureEvent == 0 || newPicturePending.exchange(true)) {
         return;  // the event still in the queue will show this picture too
     }
-    SDL_Event event{};
-    event.type = newPictureEvent;
-    if (SDL_PushEvent(&event) != 1) {
+    if (!pushToLoop(newPictureEvent)) {
         newPicturePending = false;  // the next conversion tries again
     }
+}
+
+bool Displayer::pushToLoop(Uint32 type) {
+    SDL_Event event{};
+    event.type = type;
+    if (SDL_PushEvent(&event) != 1) {
+        return false;
+    }
+    // After the push: the loop takes the wake before it drains, so the drain finds the event.
+    if (loopWake != nullptr) {
+        loopWake->wake();
+    }
+    return true;
 }
 
 int Displayer::windowDestroy() {
@@ -105,6 +117,7 @@ int Displayer::windowDestroy() {
         picture.reset();
     }
     keptPicture.reset();
+    loopWake.reset();
     SDL_DestroyRenderer(renderer);
     renderer = nullptr;
     SDL_DestroyWindow(window);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/frameFacts.h"
+#include "display/loopWake.h"
 #include "display/sdlHandles.h"
 
 class StopSignal;
@@ -103,9 +104,15 @@ public:
     void setFeatures(WindowFeatures* windowFeatures) { features = windowFeatures; }
     // The program's stop, or nullptr; see stopSignal.
     void setStopSignal(const StopSignal* stop) { stopSignal = stop; }
+    // Queues an event of this type for the render loop and wakes the loop for it; false when
+    // SDL's queue refused it. Any thread, from createWindow to windowDestroy.
+    bool pushToLoop(Uint32 type);
 
 private:
     void announceNewPicture();
+    // Main thread, in windowLoop: sleeps until something may need the window, at the latest
+    // until the next look at the stop; true when the event that woke it asks for a pass.
+    bool waitForEvents(std::atomic<bool>* quit);
     // Main thread, in the pass under textureMutex: stretches the current slot's picture straight
     // into the window's surface, as SDL_RenderCopy would stretch its texture there, but with
     // whole rows copied and whole-factor widening; false where the pass is to copy `picture`
@@ -131,6 +138,11 @@ private:
     // 0 (none is pushed) until createWindow has registered it. Written once by createWindow on
     // the main thread before any other thread exists.
     Uint32 newPictureEvent = 0;
+    // Wakes the render loop on X without the server's help; null elsewhere, where SDL's event
+    // wait is woken by SDL_PushEvent itself. Written by createWindow on the main thread before
+    // any other thread exists and reset by windowDestroy after the last; in between pushToLoop
+    // wakes it from any thread and windowLoop waits on it, which LoopWake allows.
+    std::unique_ptr<LoopWake> loopWake;
     // Set by the conversion that pushes newPictureEvent, cleared by the main thread when it takes
     // that event from the queue; atomic, no lock. A conversion pushes only when it was clear, so
     // at most one such event waits in the queue however fast frames come.

@@ -1,6 +1,7 @@
-// The main thread's event and render loop: it sleeps in SDL's event wait and draws only when a
-// conversion has made a new slot current, when the window needs its picture again, or once more
-// for the close.
+// The main thread's event and render loop: it sleeps until an event or a wake comes (on X in
+// poll, beside the X connection; elsewhere in SDL's event wait) and draws only when a conversion
+// has made a new slot current, when the window needs its picture again, or once more for the
+// close.
 #include "display/Displayer.h"
 #include "display/latencyProbe.h"
 #include "display/window/WindowFeatures.h"
@@ -87,6 +88,16 @@ void Displayer::renderPass() {
     probePresented(shown, firstShowing);
 }
 
+bool Displayer::waitForEvents(std::atomic<bool>* quit) {
+    if (loopWake != nullptr) {
+        // The stop's descriptor too, so that a stop ends the wait at once.
+        loopWake->wait(stopSignal != nullptr ? stopSignal->fd() : -1, quitCheckMilliseconds);
+        return false;  // the drain that follows takes what woke it
+    }
+    SDL_Event event;
+    return SDL_WaitEventTimeout(&event, quitCheckMilliseconds) == 1 && dispatchEvent(event, quit);
+}
+
 int Displayer::windowLoop(std::atomic<bool>* quit) {
     auto ending = [&] { return *quit || (stopSignal != nullptr && stopSignal->check()); };
     if (ending()) {
@@ -97,9 +108,8 @@ int Displayer::windowLoop(std::atomic<bool>* quit) {
     // The picture current at entry has not been drawn in the window yet.
     bool redraw = true;
     for (;;) {
-        SDL_Event event;
-        if (!redraw && SDL_WaitEventTimeout(&event, quitCheckMilliseconds) == 1) {
-            redraw = dispatchEvent(event, quit);
+        if (!redraw) {
+            redraw = waitForEvents(quit);
         }
         redraw = drainEvents(quit) || redraw;
         const bool last = ending();

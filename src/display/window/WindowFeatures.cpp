@@ -7,11 +7,9 @@
 namespace {
 constexpr Uint32 redrawIntervalMs = 500;
 
-// Runs on SDL's timer thread; pushing an event is safe from any thread.
-Uint32 pushRedraw(Uint32 interval, void*) {
-    SDL_Event event{};
-    event.type = WindowFeatures::redrawEventType();
-    SDL_PushEvent(&event);
+// Runs on SDL's timer thread; pushing to the loop is safe from any thread.
+Uint32 pushRedraw(Uint32 interval, void* shown) {
+    static_cast<Displayer*>(shown)->pushToLoop(WindowFeatures::redrawEventType());
     return interval;
 }
 }  // namespace
@@ -39,7 +37,7 @@ void WindowFeatures::start(Displayer& shown) {
     if (options.osd) {
         overlay = Overlay::open();
         if (overlay) {
-            redrawTimer = SDL_AddTimer(redrawIntervalMs, pushRedraw, nullptr);
+            redrawTimer = SDL_AddTimer(redrawIntervalMs, pushRedraw, display);
         }
     }
     display->setFeatures(this);
