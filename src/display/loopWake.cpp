@@ -29,17 +29,21 @@ void LoopWake::wake() const {
     [[maybe_unused]] ssize_t written = ::write(event_.get(), &one, sizeof one);
 }
 
-void LoopWake::wait(int stopFd, int milliseconds) const {
+LoopWake::Ended LoopWake::wait(int stopFd, int milliseconds) const {
     // The window's requests are to reach the server before the loop sleeps on its answers.
     XFlush(display_);
     // A reply read in the pass (the present waits for the server) takes the events that came
     // before it into Xlib's queue, where the descriptor no longer shows them.
-    const int timeout = XEventsQueued(display_, QueuedAlready) > 0 ? 0 : milliseconds;
-    pollfd fds[] = {{event_.get(), POLLIN, 0}, {ConnectionNumber(display_), POLLIN, 0}, {stopFd, POLLIN, 0}};
-    const nfds_t count = stopFd >= 0 ? 3 : 2;
-    // A failed or interrupted wait ends early; the loop drains and waits again.
-    if (::poll(fds, count, timeout) > 0 && (fds[0].revents & POLLIN) != 0) {
+    const bool queued = XEventsQueued(display_, QueuedAlready) > 0;
+    pollfd fds[] = {{event_.get(), POLLIN, 0}, {stopFd, POLLIN, 0}, {ConnectionNumber(display_), POLLIN, 0}};
+    const int ready = ::poll(fds, 3, queued ? 0 : milliseconds);  // poll skips a stopFd of -1
+    if (ready > 0 && (fds[0].revents & POLLIN) != 0) {
         std::uint64_t wakes = 0;
         [[maybe_unused]] ssize_t read = ::read(event_.get(), &wakes, sizeof wakes);
+        return Ended::woken;
     }
+    if (ready > 0 && fds[1].revents != 0) {
+        return Ended::stopped;
+    }
+    return queued || (ready > 0 && fds[2].revents != 0) ? Ended::windowEvents : Ended::timedOut;
 }

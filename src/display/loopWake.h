@@ -27,11 +27,14 @@ public:
     // loop before this is in SDL's queue when the loop drains it after the wait.
     void wake() const;
 
+    // What ended a wait; where several did, the first of these that did.
+    enum class Ended { woken, stopped, windowEvents, timedOut };
     // Main thread, between two drains of SDL's queue: sleeps until a wake, an X event, `stopFd`
     // being readable (none when -1) or `milliseconds` have passed. Returns at once when Xlib
     // already holds events that the drain did not see. A wake is taken here, before the drain
-    // that follows, so that one given during that drain ends the next wait.
-    void wait(int stopFd, int milliseconds) const;
+    // that follows, so that one given during that drain ends the next wait. A failed or
+    // interrupted wait counts as timed out: the loop drains and waits again either way.
+    Ended wait(int stopFd, int milliseconds) const;
 
 private:
     // Written by the constructor; then wake writes into the descriptor from any thread and wait
