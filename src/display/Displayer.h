@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "display/StreamingDecoder.h"
 #include "display/frameFacts.h"
 #include "display/loopWake.h"
 #include "display/sdlHandles.h"
@@ -64,6 +65,10 @@ public:
     int imageFromVector(std::vector<unsigned char>* frame, bool printRaw);
     int createImageSurface();
     int vectorToTexture(std::vector<unsigned char>* frame, bool printRaw);
+    // The frame being received, as far as it has come: decoded as far as it goes, so that its
+    // conversion finds most of the work done. Only a conversion of these very bytes uses it.
+    // Converting thread, which is also the receiving one.
+    void decodeAhead(const std::vector<unsigned char>& frameSoFar);
 
     // Bench: keeps the upload path busy with the two built-in frames in turn, for watching
     // tearing and throughput. It never returns and takes the decoding state for itself, so
@@ -124,6 +129,9 @@ private:
     // and a stream of frames of one size allocates and clears no new picture. Converting thread
     // only; no slot holds it.
     SurfacePtr keptPicture;
+    // The frame decoded while it arrives (decodeAhead), for the conversion of that frame.
+    // Converting thread only, without a lock.
+    StreamingDecoder aheadDecoder;
     // The decoded picture of each slot's frame, kept beside the slot's texture for the pass to
     // stretch. Written by textureFromSurface, read by the pass; both under textureMutex.
     std::array<SurfacePtr, 3> slotPictures;

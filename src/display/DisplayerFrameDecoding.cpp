@@ -24,8 +24,8 @@ int Displayer::createImageSurface() {
     bool decoded = false;
     if (frameStream != nullptr && frameStream->type == SDL_RWOPS_MEMORY) {
         const unsigned char* bytes = frameStream->hidden.mem.base;
-        decoded =
-            decodeJpeg(bytes, static_cast<std::size_t>(frameStream->hidden.mem.stop - bytes), keptPicture);
+        const auto size = static_cast<std::size_t>(frameStream->hidden.mem.stop - bytes);
+        decoded = aheadDecoder.finish(bytes, size, keptPicture) || decodeJpeg(bytes, size, keptPicture);
     } else {
         SDL_SetError("the frame is empty");
     }
@@ -40,6 +40,13 @@ int Displayer::createImageSurface() {
     // Lent to textureFromSurface, which hands it back for the next frame.
     surface = keptPicture.release();
     return 0;
+}
+
+void Displayer::decodeAhead(const std::vector<unsigned char>& frameSoFar) {
+    // Without a renderer no frame is decoded at all.
+    if (renderer != nullptr) {
+        aheadDecoder.advance(frameSoFar.data(), frameSoFar.size());
+    }
 }
 
 int Displayer::vectorToTexture(std::vector<unsigned char>* frame, bool printRaw) {

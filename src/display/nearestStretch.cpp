@@ -116,7 +116,8 @@ void widenRow(const std::uint32_t* from, int fromWidth, int factor, const RowRun
     int x = 0;
 #ifdef __SSE2__
     const bool aligned = reinterpret_cast<std::uintptr_t>(run.first) % 16 == 0 && run.pitch % 16 == 0;
-    x = aligned ? widenFour<true>(from, fromWidth, factor, run) : widenFour<false>(from, fromWidth, factor, run);
+    x = aligned ? widenFour<true>(from, fromWidth, factor, run)
+                : widenFour<false>(from, fromWidth, factor, run);
     if (x > 0) {
         for (int r = 0; r < run.count; ++r) {
             std::uint32_t* to = run.row(r);

@@ -210,8 +210,12 @@ private:
     static constexpr int readsBetweenStopChecks = 16;
     bool stopping() const { return stopSignal != nullptr && stopSignal->requested(); }
     long tryReadPacketBytes(Packet& packet, std::size_t limit);
-    long readPacketBytes(Packet& packet, std::size_t limit = packetSize);
-    ReadResult readStreamPacket(Packet& packet, std::size_t& length, std::size_t limit = packetSize);
+    // `arriving`, when given, is the frame being assembled: whenever the line has nothing more
+    // for now, the display decodes what there is of it.
+    long readPacketBytes(Packet& packet, std::size_t limit = packetSize,
+                         const std::vector<unsigned char>* arriving = nullptr);
+    ReadResult readStreamPacket(Packet& packet, std::size_t& length, std::size_t limit = packetSize,
+                                const std::vector<unsigned char>* arriving = nullptr);
     void openUntilReady(bool refuseNonTerminal);
     // The head went away: closes the device with its line given back, pauses, opens it again
     // and configures it, and starts the frame search afresh, with `assembly` when a frame is

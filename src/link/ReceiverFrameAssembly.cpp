@@ -1,6 +1,7 @@
 #include <iostream>
 #include <utility>
 
+#include "display/Displayer.h"
 #include "frames/markers.h"
 #include "link/DropReport.h"
 #include "link/FrameAssembler.h"
@@ -35,7 +36,7 @@ bool Receiver::assembleFrame(FrameAssembler& assembler, std::vector<unsigned cha
     Packet packet;
     while (step != FrameAssembler::Step::complete) {
         std::size_t length = 0;
-        ReadResult result = readStreamPacket(packet, length);
+        ReadResult result = readStreamPacket(packet, length, packetSize, &assembler.frame());
         if (result == ReadResult::stopped) {
             return false;
         }
@@ -62,6 +63,10 @@ int Receiver::fillBuffer(bool saveImages) {
         return 1;
     }
     std::vector<unsigned char>& frame = assembler.frame();
+    // Whatever is left of its decode is done now, while the trailer may still be on its way.
+    if (!simulatedStream && displayer != nullptr) {
+        displayer->decodeAhead(frame);
+    }
     // What the trailer window leaves of the stream is where the next frame's search begins.
     std::optional<TrailerReading> reading = readTrailer(std::move(assembler.rest()), nextSearch);
     if (!reading) {

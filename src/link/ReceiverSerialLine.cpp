@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "display/Displayer.h"
 #include "link/Receiver.h"
 #include "link/deviceOpening.h"
 
@@ -107,9 +108,13 @@ long Receiver::tryReadPacketBytes(Packet& packet, std::size_t limit) {
 // every wait: then -1 with errno EINTR, as a read interrupted at the stop. A line reported
 // readable may still have nothing for the read (another reader took it), so the wait is
 // repeated until a read gets bytes.
-long Receiver::readPacketBytes(Packet& packet, std::size_t limit) {
+long Receiver::readPacketBytes(Packet& packet, std::size_t limit,
+                               const std::vector<unsigned char>* arriving) {
     long count;
     while ((count = tryReadPacketBytes(packet, limit)) == -1 && errno == EAGAIN) {
+        if (arriving != nullptr && displayer != nullptr) {
+            displayer->decodeAhead(*arriving);
+        }
         if (!waitForDevice()) {
             errno = EINTR;
             return -1;
@@ -124,7 +129,8 @@ int Receiver::readCdcData(Packet* packet) { return readPacketBytes(*packet) == -
 // reports it. False when a stop was requested first.
 bool Receiver::waitForDevice() { return waitForInput(fd, stopSignal); }
 
-Receiver::ReadResult Receiver::readStreamPacket(Packet& packet, std::size_t& length, std::size_t limit) {
+Receiver::ReadResult Receiver::readStreamPacket(Packet& packet, std::size_t& length, std::size_t limit,
+                                                const std::vector<unsigned char>* arriving) {
     length = 0;
     if (simulatedStream) {
         if (stopping()) {
@@ -143,7 +149,7 @@ Receiver::ReadResult Receiver::readStreamPacket(Packet& packet, std::size_t& len
             return ReadResult::stopped;
         }
     }
-    long count = readPacketBytes(packet, limit);
+    long count = readPacketBytes(packet, limit, arriving);
     if (count > 0) {
         length = static_cast<std::size_t>(count);
         return ReadResult::data;
