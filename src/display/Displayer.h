@@ -9,7 +9,7 @@
 
 #include "display/StreamingDecoder.h"
 #include "display/frameFacts.h"
-#include "display/loopWake.h"
+#include "display/LoopWake.h"
 #include "display/sdlHandles.h"
 
 class StopSignal;

@@ -1,4 +1,4 @@
-#include "display/loopWake.h"
+#include "display/LoopWake.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
