@@ -7,9 +7,9 @@
 #include <mutex>
 #include <vector>
 
+#include "display/LoopWake.h"
 #include "display/StreamingDecoder.h"
 #include "display/frameFacts.h"
-#include "display/LoopWake.h"
 #include "display/sdlHandles.h"
 
 class StopSignal;
