@@ -1,13 +1,18 @@
 // The decode path, vectorToTexture, on arbitrary bytes, with SDL's dummy video driver and the
-// viewer's own window and renderer.
+// viewer's own window and renderer: the frame first decoded as it arrives, in steps that the
+// first byte chooses, as the receiver does it; and the picture decoded that way against the one
+// of the whole frame, which must be the same pixels wherever the first gives one.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "display/Displayer.h"
+#include "display/StreamingDecoder.h"
+#include "display/jpegDecoding.h"
 
 namespace {
 void quietLog(void*, int, SDL_LogPriority, const char*) {}
@@ -26,15 +31,54 @@ Displayer& display() {
     }();
     return *displayer;
 }
+
+bool samePixels(const SDL_Surface& a, const SDL_Surface& b) {
+    if (a.w != b.w || a.h != b.h || a.format->format != b.format->format) {
+        return false;
+    }
+    for (int y = 0; y < a.h; ++y) {
+        const auto* p = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(a.pixels) + y * a.pitch);
+        const auto* q = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(b.pixels) + y * b.pitch);
+        for (int x = 0; x < a.w; ++x) {
+            if (((p[x] ^ q[x]) & 0x00FFFFFF) != 0) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void compareDecodes(const std::vector<unsigned char>& frame, std::size_t step) {
+    static StreamingDecoder streaming;
+    for (std::size_t at = step; at < frame.size(); at += step) {
+        streaming.advance(frame.data(), at);
+    }
+    SurfacePtr streamed, whole;
+    const bool streamedOne = streaming.finish(frame.data(), frame.size(), streamed);
+    const bool wholeOne = decodeJpeg(frame.data(), frame.size(), whole);
+    if (streamedOne && (!wholeOne || !samePixels(*streamed, *whole))) {
+        std::fprintf(stderr,
+                     "decode fuzz: the picture decoded as the frame arrived is not the whole frame's\n");
+        std::abort();
+    }
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Displayer& displayer = display();
     std::vector<unsigned char> frame(data, data + size);
+    const std::size_t step = size == 0 ? 1 : data[0] % 128 + 1;
+    std::vector<unsigned char> arriving;
+    for (std::size_t at = 0; at < size; at += step) {
+        arriving.insert(arriving.end(), frame.begin() + static_cast<long>(at),
+                        frame.begin() + static_cast<long>(std::min(size, at + step)));
+        displayer.decodeAhead(arriving);
+    }
     displayer.vectorToTexture(&frame, false);
     if (displayer.surface != nullptr || displayer.frameStream != nullptr) {
         std::fprintf(stderr, "decode fuzz: a conversion left its surface or stream behind\n");
         std::abort();
     }
+    compareDecodes(frame, step);
     return 0;
 }

@@ -42,6 +42,16 @@ int Displayer::renderWindow() {
     return 0;
 }
 
+namespace {
+bool updatesInPlace(SDL_Texture* texture, SDL_Surface* picture) {
+    Uint32 format = 0;
+    int width = 0, height = 0;
+    return texture != nullptr && SDL_QueryTexture(texture, &format, nullptr, &width, &height) == 0 &&
+           format == picture->format->format && width == picture->w && height == picture->h &&
+           SDL_UpdateTexture(texture, nullptr, picture->pixels, picture->pitch) == 0;
+}
+}  // namespace
+
 int Displayer::textureFromSurface() {
     // A frame that did not decode has been reported already; the picture on show stays.
     if (surface == nullptr) {
@@ -53,15 +63,19 @@ int Displayer::textureFromSurface() {
 
         int target = (currentTextureIndex + 1) % 3;
 
-        SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
-        if (texture == nullptr) {
-            // SDL keeps its last error per thread, so the reason is this failure's own.
-            SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Failed to create texture: %s", SDL_GetError());
+        // A texture of the picture's size and format takes the new pixels in place: a new one
+        // would be allocated and cleared before the same copy, for every frame.
+        if (!updatesInPlace(textureSlots[target], surface)) {
+            SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
+            if (texture == nullptr) {
+                // SDL keeps its last error per thread, so the reason is this failure's own.
+                SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Failed to create texture: %s", SDL_GetError());
+            }
+            if (textureSlots[target] != nullptr) {
+                SDL_DestroyTexture(textureSlots[target]);
+            }
+            textureSlots[target] = texture;
         }
-        if (textureSlots[target] != nullptr) {
-            SDL_DestroyTexture(textureSlots[target]);
-        }
-        textureSlots[target] = texture;
         // The picture that leaves the slot is on show no more: the next frame is decoded into it.
         keptPicture = std::move(slotPictures[target]);
         slotPictures[target].reset(surface);

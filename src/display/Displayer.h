@@ -33,7 +33,8 @@ public:
     int renderWindow();
 
     // Uploads the decoded picture over the oldest texture and makes it the one drawn, then
-    // wakes the render loop. A frame that did not decode leaves the textures alone, so the last
+    // wakes the render loop. A texture of the picture's size and format is written over in place;
+    // otherwise a new one takes the slot. A frame that did not decode leaves the textures alone, so the last
     // good picture stays up instead of a blank window. Reports 1 while any of the three holds
     // no texture: before the third upload, or after one whose creation failed.
     int textureFromSurface();

@@ -98,7 +98,7 @@ StreamingDecoder::Decode::Decode() {
     source.resync_to_restart = jpeg_resync_to_restart;
     source.term_source = noSourceWork;
     info.src = &frame.manager;
-    bytes.reserve(64 * 1024);
+    bytes.reserve(std::size_t{64} << 10);  // frames are tens of kilobytes
 }
 
 StreamingDecoder::Decode::~Decode() {

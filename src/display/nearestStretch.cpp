@@ -80,7 +80,7 @@ int widenFour(const std::uint32_t* from, int fromWidth, int factor, const RowRun
             const __m128i second = _mm_shuffle_epi32(four, _MM_SHUFFLE(2, 2, 1, 1));
             const __m128i third = _mm_shuffle_epi32(four, _MM_SHUFFLE(3, 3, 3, 2));
             for (int r = 0; r < run.count; ++r) {
-                std::uint32_t* to = run.row(r) + 3 * x;
+                std::uint32_t* to = run.row(r) + static_cast<std::ptrdiff_t>(3) * x;
                 store<streaming>(to, first);
                 store<streaming>(to + 4, second);
                 store<streaming>(to + 8, third);
@@ -92,7 +92,7 @@ int widenFour(const std::uint32_t* from, int fromWidth, int factor, const RowRun
             const __m128i first = _mm_unpacklo_epi32(four, four);
             const __m128i second = _mm_unpackhi_epi32(four, four);
             for (int r = 0; r < run.count; ++r) {
-                std::uint32_t* to = run.row(r) + 2 * x;
+                std::uint32_t* to = run.row(r) + static_cast<std::ptrdiff_t>(2) * x;
                 store<streaming>(to, first);
                 store<streaming>(to + 4, second);
             }
@@ -122,7 +122,7 @@ void widenRow(const std::uint32_t* from, int fromWidth, int factor, const RowRun
         for (int r = 0; r < run.count; ++r) {
             std::uint32_t* to = run.row(r);
             for (int left = x; left < fromWidth; ++left) {
-                std::fill_n(to + left * factor, factor, from[left]);
+                std::fill_n(to + static_cast<std::ptrdiff_t>(left) * factor, factor, from[left]);
             }
         }
         if (aligned) {
@@ -156,7 +156,8 @@ void stretchNearest(const PixelRows& from, const PixelRows& to) {
     for (int y = 0; y < to.height;) {
         const int source = rows[static_cast<std::size_t>(y)];
         int count = 1;
-        while (y + count < to.height && rows[static_cast<std::size_t>(y + count)] == source) {
+        while (y + count < to.height &&
+               rows[static_cast<std::size_t>(y) + static_cast<std::size_t>(count)] == source) {
             ++count;
         }
         const RowRun run{to.first + static_cast<std::ptrdiff_t>(y) * to.pitch, count, to.pitch};

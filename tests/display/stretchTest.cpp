@@ -55,8 +55,7 @@ TEST(StretchNearest, SamePixelsAsSdlsStretchedCopy) {
         {800, 600, 1366, 768},     // a resized window
         {640, 480, 640, 481},      // one row more
         {2000, 1200, 1920, 1080},  // smaller than the picture
-        {1, 1, 1920, 1080},
-        {1920, 1080, 1920, 1080},  // the window's own size: copied as it is
+        {1, 1, 1920, 1080},       {1920, 1080, 1920, 1080},  // the window's own size: copied as it is
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.fromWidth) + "x" + std::to_string(c.fromHeight) + " to " +

@@ -3,10 +3,14 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "SdlFixture.h"
+#include "frames/Bytes.h"
 #include "frames/testFrames.h"
 
 namespace {
@@ -90,7 +94,9 @@ TEST_P(TextureSlots, RotationFromANewDisplayer) {
         EXPECT_EQ(display.currentTextureIndex, steps[i].index);
         const auto target = static_cast<std::size_t>(steps[i].index);
         EXPECT_NE(display.textureSlots[target], nullptr);
-        EXPECT_NE(display.textureSlots[target], before[target]);
+        if (i < 3) {
+            EXPECT_EQ(before[target], nullptr) << "the first three fill the empty slots";
+        }
         for (std::size_t other = 0; other < 3; ++other) {
             if (other != target) {
                 EXPECT_EQ(display.textureSlots[other], before[other]) << "slot " << other;
@@ -102,6 +108,31 @@ TEST_P(TextureSlots, RotationFromANewDisplayer) {
     }
     drawOnePass();
     expectBars(windowPicture(), t2Bars);
+}
+
+// A slot whose texture has the new picture's size and format takes the picture in place; one
+// of another size gets a texture of that size. Either way the pass shows the new picture.
+TEST_P(TextureSlots, TextureOfTheSameSizeIsWrittenOver) {
+    for (int i = 0; i < 3; ++i) {
+        convert(&t1);
+    }
+    std::array<SDL_Texture*, 3> before = display.textureSlots;
+    EXPECT_EQ(convert(&t2), 0);
+    EXPECT_EQ(display.textureSlots, before);
+    drawOnePass();
+    expectBars(windowPicture(), t2Bars);
+
+    std::ifstream in(std::filesystem::path(JPEG_FIXTURES) / "ffmpeg_420.jpg", std::ios::binary);
+    Bytes larger(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
+    EXPECT_EQ(convert(&larger), 0);
+    const int target = display.currentTextureIndex;
+    EXPECT_EQ(target, 2);
+    EXPECT_NE(display.textureSlots[target], before[target]);
+    int width = 0, height = 0;
+    ASSERT_EQ(SDL_QueryTexture(display.textureSlots[target], nullptr, nullptr, &width, &height), 0);
+    EXPECT_EQ(width, 160);
+    EXPECT_EQ(height, 120);
+    EXPECT_TRUE(log.messages().empty()) << ::testing::PrintToString(log.messages());
 }
 
 // Without a surface (the frame did not decode, which was reported then) nothing changes.
