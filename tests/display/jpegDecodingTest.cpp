@@ -4,36 +4,20 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "display/jpegDecoding.h"
 #include "frames/Bytes.h"
 #include "frames/testFrames.h"
+#include "pictures.h"
 
 namespace {
-Bytes fixture(const char* name) {
-    std::ifstream in(std::filesystem::path(JPEG_FIXTURES) / name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 Bytes withSize(Bytes frame, int width, int height) {
     frame[145] = static_cast<unsigned char>(height >> 8);
     frame[146] = static_cast<unsigned char>(height & 0xFF);
     frame[147] = static_cast<unsigned char>(width >> 8);
     frame[148] = static_cast<unsigned char>(width & 0xFF);
-    return frame;
-}
-
-Bytes cut(Bytes frame, std::size_t size) {
-    frame.resize(size);
-    return frame;
-}
-
-Bytes flipped(Bytes frame, std::size_t at) {
-    frame[at] ^= 0x5A;
     return frame;
 }
 
@@ -54,19 +38,7 @@ SurfacePtr sdlImageDecode(const Bytes& frame) {
 // Colour channels only: the fourth byte of RGB888 is padding, never shown.
 void expectSamePixels(const SDL_Surface& got, const SDL_Surface& expected) {
     ASSERT_EQ(got.format->format, SDL_PIXELFORMAT_RGB888);
-    ASSERT_EQ(got.w, expected.w);
-    ASSERT_EQ(got.h, expected.h);
-    long different = 0;
-    for (int y = 0; y < got.h; ++y) {
-        const auto* a =
-            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(got.pixels) + y * got.pitch);
-        const auto* b =
-            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(expected.pixels) + y * expected.pitch);
-        for (int x = 0; x < got.w; ++x) {
-            different += ((a[x] ^ b[x]) & 0x00FFFFFF) != 0;
-        }
-    }
-    EXPECT_EQ(different, 0) << "pixels differ";
+    EXPECT_EQ(differentPixels(got, expected), 0) << "pixels differ";
 }
 
 struct DecodeCase {
@@ -75,21 +47,21 @@ struct DecodeCase {
 };
 
 TEST(JpegDecoding, SamePixelsAsSdlImage) {
-    const Bytes ffmpeg420 = fixture("ffmpeg_420.jpg");
+    const Bytes ffmpeg420 = jpegFixture("ffmpeg_420.jpg");
     const DecodeCase cases[] = {
         {"built-in t1", t1},
         {"built-in t2", t2},
         {"ffmpeg baseline 4:2:0", ffmpeg420},
-        {"ffmpeg 4:2:2", fixture("ffmpeg_422.jpg")},
-        {"ffmpeg 4:4:4", fixture("ffmpeg_444.jpg")},
-        {"ffmpeg with restart markers", fixture("ffmpeg_420_restart.jpg")},
-        {"ImageMagick 4:4:4", fixture("magick_444.jpg")},
-        {"ImageMagick 4:2:0, odd size", fixture("magick_420_odd_size.jpg")},
-        {"ImageMagick progressive", fixture("magick_progressive.jpg")},
-        {"ImageMagick with restart markers", fixture("magick_restart.jpg")},
-        {"ImageMagick grey", fixture("magick_grey.jpg")},
-        {"ImageMagick progressive grey", fixture("magick_progressive_grey.jpg")},
-        {"ImageMagick CMYK", fixture("magick_cmyk.jpg")},
+        {"ffmpeg 4:2:2", jpegFixture("ffmpeg_422.jpg")},
+        {"ffmpeg 4:4:4", jpegFixture("ffmpeg_444.jpg")},
+        {"ffmpeg with restart markers", jpegFixture("ffmpeg_420_restart.jpg")},
+        {"ImageMagick 4:4:4", jpegFixture("magick_444.jpg")},
+        {"ImageMagick 4:2:0, odd size", jpegFixture("magick_420_odd_size.jpg")},
+        {"ImageMagick progressive", jpegFixture("magick_progressive.jpg")},
+        {"ImageMagick with restart markers", jpegFixture("magick_restart.jpg")},
+        {"ImageMagick grey", jpegFixture("magick_grey.jpg")},
+        {"ImageMagick progressive grey", jpegFixture("magick_progressive_grey.jpg")},
+        {"ImageMagick CMYK", jpegFixture("magick_cmyk.jpg")},
         {"cut in the middle of the scan", cut(ffmpeg420, ffmpeg420.size() / 2)},
         {"no end marker", cut(ffmpeg420, ffmpeg420.size() - 2)},
         {"a damaged byte in the scan", flipped(ffmpeg420, ffmpeg420.size() / 2)},
@@ -122,7 +94,7 @@ TEST(JpegDecoding, ReusesThePictureOfTheSameSize) {
     EXPECT_EQ(picture.get(), first);
     expectSamePixels(*picture, *sdlImageDecode(t2));
 
-    const Bytes larger = fixture("ffmpeg_420.jpg");
+    const Bytes larger = jpegFixture("ffmpeg_420.jpg");
     ASSERT_TRUE(decodeJpeg(larger.data(), larger.size(), picture));
     EXPECT_EQ(picture->w, 160);
     expectSamePixels(*picture, *sdlImageDecode(larger));

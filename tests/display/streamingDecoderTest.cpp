@@ -3,31 +3,15 @@
 // than the ones it was given.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "display/StreamingDecoder.h"
 #include "display/jpegDecoding.h"
 #include "frames/Bytes.h"
 #include "frames/testFrames.h"
+#include "pictures.h"
 
 namespace {
-Bytes fixture(const char* name) {
-    std::ifstream in(std::filesystem::path(JPEG_FIXTURES) / name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-Bytes cut(Bytes frame, std::size_t size) {
-    frame.resize(size);
-    return frame;
-}
-
-Bytes flipped(Bytes frame, std::size_t at) {
-    frame[at] ^= 0x5A;
-    return frame;
-}
 
 // A comment segment of `length` bytes right behind the start marker: libjpeg skips it, and
 // a skip runs ahead of the bytes that have come.
@@ -37,21 +21,6 @@ Bytes withComment(const Bytes& frame, std::size_t length) {
     Bytes out = frame;
     out.insert(out.begin() + 2, comment.begin(), comment.end());
     return out;
-}
-
-long differentPixels(const SDL_Surface& a, const SDL_Surface& b) {
-    if (a.w != b.w || a.h != b.h || a.format->format != b.format->format) {
-        return -1;
-    }
-    long different = 0;
-    for (int y = 0; y < a.h; ++y) {
-        const auto* p = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(a.pixels) + y * a.pitch);
-        const auto* q = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(b.pixels) + y * b.pitch);
-        for (int x = 0; x < a.w; ++x) {
-            different += ((p[x] ^ q[x]) & 0x00FFFFFF) != 0;
-        }
-    }
-    return different;
 }
 
 // Advances `decoder` through the first `upTo` bytes of `frame`, `chunk` more bytes each time.
@@ -68,7 +37,7 @@ void advanceInChunks(StreamingDecoder& decoder, const Bytes& frame, std::size_t 
 }
 
 TEST(StreamingDecoder, SamePictureAsTheWholeFrameDecoded) {
-    const Bytes ffmpeg420 = fixture("ffmpeg_420.jpg");
+    const Bytes ffmpeg420 = jpegFixture("ffmpeg_420.jpg");
     struct Case {
         const char* name;
         Bytes frame;
@@ -77,20 +46,20 @@ TEST(StreamingDecoder, SamePictureAsTheWholeFrameDecoded) {
     const Case cases[] = {
         {"built-in t1", t1, true},
         {"ffmpeg baseline 4:2:0", ffmpeg420, true},
-        {"ffmpeg 4:2:2", fixture("ffmpeg_422.jpg"), true},
-        {"ffmpeg 4:4:4", fixture("ffmpeg_444.jpg"), true},
-        {"ffmpeg with restart markers", fixture("ffmpeg_420_restart.jpg"), true},
-        {"ImageMagick 4:2:0, odd size", fixture("magick_420_odd_size.jpg"), true},
-        {"ImageMagick progressive", fixture("magick_progressive.jpg"), true},
-        {"ImageMagick with restart markers", fixture("magick_restart.jpg"), true},
-        {"ImageMagick grey", fixture("magick_grey.jpg"), true},
-        {"ImageMagick progressive grey", fixture("magick_progressive_grey.jpg"), true},
+        {"ffmpeg 4:2:2", jpegFixture("ffmpeg_422.jpg"), true},
+        {"ffmpeg 4:4:4", jpegFixture("ffmpeg_444.jpg"), true},
+        {"ffmpeg with restart markers", jpegFixture("ffmpeg_420_restart.jpg"), true},
+        {"ImageMagick 4:2:0, odd size", jpegFixture("magick_420_odd_size.jpg"), true},
+        {"ImageMagick progressive", jpegFixture("magick_progressive.jpg"), true},
+        {"ImageMagick with restart markers", jpegFixture("magick_restart.jpg"), true},
+        {"ImageMagick grey", jpegFixture("magick_grey.jpg"), true},
+        {"ImageMagick progressive grey", jpegFixture("magick_progressive_grey.jpg"), true},
         {"a comment longer than a read", withComment(t1, 3000), true},
         {"cut in the middle of the scan", cut(ffmpeg420, ffmpeg420.size() / 2), true},
         {"no end marker", cut(ffmpeg420, ffmpeg420.size() - 2), true},
         {"a damaged byte in the scan", flipped(ffmpeg420, ffmpeg420.size() / 2), true},
         {"cut inside a comment", cut(withComment(t1, 3000), 1001), false},
-        {"ImageMagick CMYK", fixture("magick_cmyk.jpg"), false},
+        {"ImageMagick CMYK", jpegFixture("magick_cmyk.jpg"), false},
         {"cut inside the header", cut(t1, 100), false},
         {"start marker lost", flipped(t1, 1), false},
         {"not a picture", Bytes{'h', 'e', 'l', 'l', 'o'}, false},
@@ -122,7 +91,7 @@ TEST(StreamingDecoder, SamePictureAsTheWholeFrameDecoded) {
 // Only the very bytes that were advanced give a picture; a frame that starts over is decoded as
 // the new frame; and the decoder goes on with the next frame either way.
 TEST(StreamingDecoder, NoPictureForOtherBytes) {
-    const Bytes ffmpeg420 = fixture("ffmpeg_420.jpg");
+    const Bytes ffmpeg420 = jpegFixture("ffmpeg_420.jpg");
     SurfacePtr expectedT2;
     ASSERT_TRUE(decodeJpeg(t2.data(), t2.size(), expectedT2));
     struct Case {

@@ -2,15 +2,13 @@
 // texture: the same pixels, for every way the stretch goes.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 
 #include "SdlFixture.h"
 #include "display/nearestStretch.h"
 #include "frames/Bytes.h"
 #include "frames/testFrames.h"
+#include "pictures.h"
 
 namespace {
 SurfacePtr noise(int width, int height, unsigned seed) {
@@ -27,18 +25,6 @@ SurfacePtr noise(int width, int height, unsigned seed) {
 
 PixelRows rowsOf(SDL_Surface& surface) {
     return {static_cast<std::uint8_t*>(surface.pixels), surface.w, surface.h, surface.pitch};
-}
-
-long differentPixels(const SDL_Surface& a, const SDL_Surface& b) {
-    long different = 0;
-    for (int y = 0; y < a.h; ++y) {
-        const auto* p = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(a.pixels) + y * a.pitch);
-        const auto* q = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(b.pixels) + y * b.pitch);
-        for (int x = 0; x < a.w; ++x) {
-            different += ((p[x] ^ q[x]) & 0x00FFFFFF) != 0;
-        }
-    }
-    return different;
 }
 
 TEST(StretchNearest, SamePixelsAsSdlsStretchedCopy) {
@@ -81,21 +67,16 @@ TEST(StretchNearest, SamePixelsAsSdlsStretchedCopy) {
     }
 }
 
-Bytes fixture(const char* name) {
-    std::ifstream in(std::filesystem::path(JPEG_FIXTURES) / name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class WindowStretch : public DisplayTest {};
 
 // The pass stretches the slot's picture into the window itself; the window must show what the slot's
 // own texture stretched by SDL shows, as every pass did before.
 TEST_P(WindowStretch, PassShowsWhatTheStretchedSlotShows) {
     const std::pair<const char*, Bytes> frames[] = {
-        {"640x480", fixture("ffmpeg_640x480.jpg")},
+        {"640x480", jpegFixture("ffmpeg_640x480.jpg")},
         {"built-in 128x96", t1},
-        {"162x122", fixture("magick_420_odd_size.jpg")},
-        {"640x480 again, after other sizes", fixture("ffmpeg_640x480.jpg")},
+        {"162x122", jpegFixture("magick_420_odd_size.jpg")},
+        {"640x480 again, after other sizes", jpegFixture("ffmpeg_640x480.jpg")},
     };
     for (const auto& [name, bytes] : frames) {
         SCOPED_TRACE(name);

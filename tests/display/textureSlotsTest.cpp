@@ -3,15 +3,13 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "SdlFixture.h"
 #include "frames/Bytes.h"
 #include "frames/testFrames.h"
+#include "pictures.h"
 
 namespace {
 
@@ -122,8 +120,7 @@ TEST_P(TextureSlots, TextureOfTheSameSizeIsWrittenOver) {
     drawOnePass();
     expectBars(windowPicture(), t2Bars);
 
-    std::ifstream in(std::filesystem::path(JPEG_FIXTURES) / "ffmpeg_420.jpg", std::ios::binary);
-    Bytes larger(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
+    Bytes larger = jpegFixture("ffmpeg_420.jpg");
     EXPECT_EQ(convert(&larger), 0);
     const int target = display.currentTextureIndex;
     EXPECT_EQ(target, 2);
