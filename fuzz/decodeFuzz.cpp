@@ -49,7 +49,7 @@ bool samePixels(const SDL_Surface& a, const SDL_Surface& b) {
 }
 
 void compareDecodes(const std::vector<unsigned char>& frame, std::size_t step) {
-    static StreamingDecoder streaming;
+    static StreamingDecoder streaming(1);  // a decode step at every advance
     for (std::size_t at = step; at < frame.size(); at += step) {
         streaming.advance(frame.data(), at);
     }
@@ -73,6 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         arriving.insert(arriving.end(), frame.begin() + static_cast<long>(at),
                         frame.begin() + static_cast<long>(std::min(size, at + step)));
         displayer.decodeAhead(arriving);
+    }
+    // The receiver also hands the whole frame over once its end marker is in.
+    if (size > 0 && data[0] % 2 == 1) {
+        displayer.decodeAhead(frame, true);
     }
     displayer.vectorToTexture(&frame, false);
     if (displayer.surface != nullptr || displayer.frameStream != nullptr) {

@@ -66,10 +66,10 @@ public:
     int imageFromVector(std::vector<unsigned char>* frame, bool printRaw);
     int createImageSurface();
     int vectorToTexture(std::vector<unsigned char>* frame, bool printRaw);
-    // The frame being received, as far as it has come: decoded as far as it goes, so that its
-    // conversion finds most of the work done. Only a conversion of these very bytes uses it.
-    // Converting thread, which is also the receiving one.
-    void decodeAhead(const std::vector<unsigned char>& frameSoFar);
+    // The frame being received, as far as it has come (`whole` once its end marker is in):
+    // decoded as far as it goes, so that its conversion finds most of the work done. Only a
+    // conversion of these very bytes uses it. Converting thread, which is also the receiving one.
+    void decodeAhead(const std::vector<unsigned char>& frameSoFar, bool whole = false);
 
     // Bench: keeps the upload path busy with the two built-in frames in turn, for watching
     // tearing and throughput. It never returns and takes the decoding state for itself, so

@@ -42,10 +42,10 @@ int Displayer::createImageSurface() {
     return 0;
 }
 
-void Displayer::decodeAhead(const std::vector<unsigned char>& frameSoFar) {
+void Displayer::decodeAhead(const std::vector<unsigned char>& frameSoFar, bool whole) {
     // Without a renderer no frame is decoded at all.
     if (renderer != nullptr) {
-        aheadDecoder.advance(frameSoFar.data(), frameSoFar.size());
+        aheadDecoder.advance(frameSoFar.data(), frameSoFar.size(), whole);
     }
 }
 

@@ -174,11 +174,11 @@ void StreamingDecoder::Decode::step() {
     }
 }
 
-StreamingDecoder::StreamingDecoder() : decode(std::make_unique<Decode>()) {}
+StreamingDecoder::StreamingDecoder(std::size_t step) : decode(std::make_unique<Decode>()), step(step) {}
 
 StreamingDecoder::~StreamingDecoder() = default;
 
-void StreamingDecoder::advance(const unsigned char* bytes, std::size_t size) {
+void StreamingDecoder::advance(const unsigned char* bytes, std::size_t size, bool whole) {
     Decode& d = *decode;
     const std::size_t fed = d.bytes.size();
     const std::size_t tail = std::min(checkedBytes, fed);
@@ -187,10 +187,14 @@ void StreamingDecoder::advance(const unsigned char* bytes, std::size_t size) {
                      std::memcmp(bytes + fed - tail, d.bytes.data() + fed - tail, tail) == 0);
     if (!sameFrame) {
         d.restart();
+        decodedUpTo = 0;
     }
     if (size > d.bytes.size()) {
         d.append(bytes + d.bytes.size(), size - d.bytes.size());
+    }
+    if (size > decodedUpTo && (whole || size - decodedUpTo >= step)) {
         d.step();
+        decodedUpTo = size;
     }
 }
 
@@ -213,5 +217,6 @@ bool StreamingDecoder::finish(const unsigned char* bytes, std::size_t size, Surf
         picture.reset(std::exchange(d.picture, kept));
     }
     d.restart();
+    decodedUpTo = 0;
     return decoded;
 }

@@ -16,14 +16,20 @@
 // frame to decodeJpeg, so that a failure is reported the one way it always was.
 class StreamingDecoder {
 public:
-    StreamingDecoder();
+    // Bytes that make a decode step worth it: libjpeg takes a slower path over a short buffer and
+    // starts again the code unit it ran out in, so that steps of a few bytes cost more in all.
+    static constexpr std::size_t defaultStep = 2048;
+
+    // Decodes once `step` bytes have come since it last did (and always for a whole frame).
+    explicit StreamingDecoder(std::size_t step = defaultStep);
     ~StreamingDecoder();
     StreamingDecoder(const StreamingDecoder&) = delete;
     StreamingDecoder& operator=(const StreamingDecoder&) = delete;
 
     // The first `size` bytes of the frame being received: the same frame as the last call with
-    // more bytes behind, or a new frame (it starts over). Decodes as far as they allow.
-    void advance(const unsigned char* bytes, std::size_t size);
+    // more bytes behind, or a new frame (it starts over). Decodes as far as they allow, once
+    // enough have come or when they are the `whole` frame.
+    void advance(const unsigned char* bytes, std::size_t size, bool whole = false);
 
     // The whole frame. True when it is the frame advanced so far and its picture is decoded
     // whole: the picture is then swapped into `picture`, whose own picture (or null) is kept for
@@ -34,4 +40,6 @@ public:
 private:
     struct Decode;
     std::unique_ptr<Decode> decode;
+    std::size_t step;
+    std::size_t decodedUpTo = 0;  // the bytes the last decode step had
 };

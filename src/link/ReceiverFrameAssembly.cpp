@@ -65,7 +65,7 @@ int Receiver::fillBuffer(bool saveImages) {
     std::vector<unsigned char>& frame = assembler.frame();
     // Whatever is left of its decode is done now, while the trailer may still be on its way.
     if (!simulatedStream && displayer != nullptr) {
-        displayer->decodeAhead(frame);
+        displayer->decodeAhead(frame, true);
     }
     // What the trailer window leaves of the stream is where the next frame's search begins.
     std::optional<TrailerReading> reading = readTrailer(std::move(assembler.rest()), nextSearch);

@@ -67,21 +67,25 @@ TEST(StreamingDecoder, SamePictureAsTheWholeFrameDecoded) {
     for (const Case& c : cases) {
         SurfacePtr expected;
         const bool wholeDecodes = decodeJpeg(c.frame.data(), c.frame.size(), expected);
-        for (std::size_t chunk : {std::size_t{1}, std::size_t{64}, std::size_t{1000}}) {
-            // All of the frame advanced, and half of it with the rest first seen by finish.
-            for (std::size_t upTo : {c.frame.size(), c.frame.size() / 2}) {
-                SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(chunk) + "-byte steps up to byte " +
-                             std::to_string(upTo));
-                StreamingDecoder decoder;
-                advanceInChunks(decoder, c.frame, chunk, upTo);
-                SurfacePtr picture;
-                const bool streamed = decoder.finish(c.frame.data(), c.frame.size(), picture);
-                EXPECT_EQ(streamed, c.streams);
-                if (streamed) {
-                    ASSERT_TRUE(wholeDecodes);
-                    EXPECT_EQ(differentPixels(*picture, *expected), 0);
-                } else {
-                    EXPECT_EQ(picture, nullptr);
+        // A decode step at every advance, and at the viewer's own pace.
+        for (std::size_t step : {std::size_t{1}, StreamingDecoder::defaultStep}) {
+            for (std::size_t chunk : {std::size_t{1}, std::size_t{64}, std::size_t{1000}}) {
+                // All of the frame advanced, and half of it with the rest first seen by finish.
+                for (std::size_t upTo : {c.frame.size(), c.frame.size() / 2}) {
+                    SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(chunk) +
+                                 "-byte reads up to byte " + std::to_string(upTo) + ", a decode step every " +
+                                 std::to_string(step) + " bytes");
+                    StreamingDecoder decoder(step);
+                    advanceInChunks(decoder, c.frame, chunk, upTo);
+                    SurfacePtr picture;
+                    const bool streamed = decoder.finish(c.frame.data(), c.frame.size(), picture);
+                    EXPECT_EQ(streamed, c.streams);
+                    if (streamed) {
+                        ASSERT_TRUE(wholeDecodes);
+                        EXPECT_EQ(differentPixels(*picture, *expected), 0);
+                    } else {
+                        EXPECT_EQ(picture, nullptr);
+                    }
                 }
             }
         }
@@ -104,7 +108,7 @@ TEST(StreamingDecoder, NoPictureForOtherBytes) {
         {"a byte changed in the middle", ffmpeg420, flipped(ffmpeg420, ffmpeg420.size() / 2)},
         {"shorter than what was advanced", ffmpeg420, cut(ffmpeg420, ffmpeg420.size() - 100)},
     };
-    StreamingDecoder decoder;
+    StreamingDecoder decoder(1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         advanceInChunks(decoder, c.advanced, 64, c.advanced.size());
