@@ -6,7 +6,9 @@
 #   cpu.sh BUILD OUT FRAMES [VIEWER | LABEL=VIEWER ...]
 # BUILD holds perf/perf_head; each VIEWER is a viewer binary (default BUILD/main), so that an
 # older viewer can be measured with this head in the same run; its line is named LABEL
-# (default "viewer").
+# (default "viewer"). HEAD_WRITES sets how the head writes each frame (default "--chunk 4096",
+# writes of 4 KiB as fast as the line takes them); "--chunk 1000 --pace 1000" paces it as a head
+# on a full-speed USB line, 1000 bytes a millisecond.
 set -euo pipefail
 BUILD=$1 OUT=$2 FRAMES=$3
 shift 3
@@ -34,7 +36,8 @@ measure_for() {
 run_cpu() {
   local name=$1
   shift
-  start_head "$name" --frames "$FRAMES" --count $((30 * stream_seconds)) --fps 30 --chunk 4096 \
+  # shellcheck disable=SC2086
+  start_head "$name" --frames "$FRAMES" --count $((30 * stream_seconds)) --fps 30 ${HEAD_WRITES:---chunk 4096} \
     --settle 1.5 --hold $((silent_for + 3))
   local args=() a
   for a in "$@"; do args+=("${a//PTY/$PTY}"); done
