@@ -18,7 +18,7 @@ class StreamingDecoder {
 public:
     // Bytes that make a decode step worth it: libjpeg takes a slower path over a short buffer and
     // starts again the code unit it ran out in, so that steps of a few bytes cost more in all.
-    static constexpr std::size_t defaultStep = 2048;
+    static constexpr std::size_t defaultStep = 512;
 
     // Decodes once `step` bytes have come since it last did (and always for a whole frame).
     explicit StreamingDecoder(std::size_t step = defaultStep);
