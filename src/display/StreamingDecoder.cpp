@@ -77,8 +77,9 @@ struct StreamingDecoder::Decode {
     jpeg_decompress_struct info{};
     DecodeErrors errors{};
     FrameSource frame;
-    jpeg_source_mgr& source = frame.manager;
     std::vector<unsigned char> bytes;
+    // How many of them the last decode step had.
+    std::size_t decodedUpTo = 0;
     Phase phase = Phase::header;
     SDL_Surface* picture = nullptr;  // owned; the rows go here
 
@@ -92,12 +93,13 @@ struct StreamingDecoder::Decode {
 StreamingDecoder::Decode::Decode() {
     useDecodeErrors(info, errors);
     jpeg_create_decompress(&info);
+    jpeg_source_mgr& source = frame.manager;
     source.init_source = noSourceWork;
     source.fill_input_buffer = fillInput;
     source.skip_input_data = skipInput;
     source.resync_to_restart = jpeg_resync_to_restart;
     source.term_source = noSourceWork;
-    info.src = &frame.manager;
+    info.src = &source;
     bytes.reserve(std::size_t{64} << 10);  // frames are tens of kilobytes
 }
 
@@ -114,8 +116,9 @@ void StreamingDecoder::Decode::restart() {
     jpeg_create_decompress(&info);
     info.src = &frame.manager;
     bytes.clear();
-    source.next_input_byte = bytes.data();
-    source.bytes_in_buffer = 0;
+    decodedUpTo = 0;
+    frame.manager.next_input_byte = bytes.data();
+    frame.manager.bytes_in_buffer = 0;
     phase = Phase::header;
     frame.ended = false;
     frame.skipPending = 0;
@@ -123,6 +126,7 @@ void StreamingDecoder::Decode::restart() {
 
 // The bytes may move as they grow: libjpeg's place in them is kept as an offset.
 void StreamingDecoder::Decode::append(const unsigned char* from, std::size_t count) {
+    jpeg_source_mgr& source = frame.manager;
     const std::size_t at =
         bytes.empty() ? 0 : static_cast<std::size_t>(source.next_input_byte - bytes.data());
     bytes.insert(bytes.end(), from, from + count);
@@ -187,14 +191,13 @@ void StreamingDecoder::advance(const unsigned char* bytes, std::size_t size, boo
                      std::memcmp(bytes + fed - tail, d.bytes.data() + fed - tail, tail) == 0);
     if (!sameFrame) {
         d.restart();
-        decodedUpTo = 0;
     }
     if (size > d.bytes.size()) {
         d.append(bytes + d.bytes.size(), size - d.bytes.size());
     }
-    if (size > decodedUpTo && (whole || size - decodedUpTo >= step)) {
+    if (size > d.decodedUpTo && (whole || size - d.decodedUpTo >= step)) {
         d.step();
-        decodedUpTo = size;
+        d.decodedUpTo = size;
     }
 }
 
@@ -217,6 +220,5 @@ bool StreamingDecoder::finish(const unsigned char* bytes, std::size_t size, Surf
         picture.reset(std::exchange(d.picture, kept));
     }
     d.restart();
-    decodedUpTo = 0;
     return decoded;
 }

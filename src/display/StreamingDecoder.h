@@ -41,5 +41,4 @@ private:
     struct Decode;
     std::unique_ptr<Decode> decode;
     std::size_t step;
-    std::size_t decodedUpTo = 0;  // the bytes the last decode step had
 };
