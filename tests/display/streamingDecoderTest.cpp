@@ -3,6 +3,7 @@
 // than the ones it was given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "display/StreamingDecoder.h"
@@ -25,14 +26,9 @@ Bytes withComment(const Bytes& frame, std::size_t length) {
 
 // Advances `decoder` through the first `upTo` bytes of `frame`, `chunk` more bytes each time.
 void advanceInChunks(StreamingDecoder& decoder, const Bytes& frame, std::size_t chunk, std::size_t upTo) {
-    for (std::size_t size = std::min(chunk, upTo); size <= upTo; size += chunk) {
+    for (std::size_t size = 0; size < upTo;) {
+        size = std::min(size + chunk, upTo);
         decoder.advance(frame.data(), size);
-        if (size == upTo) {
-            break;
-        }
-        if (size + chunk > upTo) {
-            size = upTo - chunk;
-        }
     }
 }
 
