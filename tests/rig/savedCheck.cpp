@@ -5,12 +5,9 @@
 #include <regex>
 #include <sstream>
 
-namespace {
-Bytes readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+#include "expected.h"
 
+namespace {
 // The CSV's rows by file name: distance_mm and distance_fresh.
 std::map<std::string, std::pair<int, int>> csvRows(const std::filesystem::path& csv) {
     std::map<std::string, std::pair<int, int>> rows;
@@ -18,9 +15,7 @@ std::map<std::string, std::pair<int, int>> csvRows(const std::filesystem::path& 
     std::string line;
     std::getline(in, line);  // the header
     while (std::getline(in, line)) {
-        std::vector<std::string> fields;
-        std::stringstream row(line);
-        for (std::string field; std::getline(row, field, ',');) fields.push_back(field);
+        const std::vector<std::string> fields = csvFields(line);
         if (fields.size() == 6 && !fields[5].empty()) {
             rows[fields[5]] = {std::stoi(fields[3]), std::stoi(fields[4])};
         }
@@ -32,7 +27,7 @@ void checkOne(SavedTally& tally, const std::filesystem::path& file, int distance
               const std::map<Bytes, std::size_t>& byBytes, const std::vector<HeadFrame>& sent,
               const std::map<std::string, std::pair<int, int>>& rows) {
     std::string name = file.filename().string();
-    auto found = byBytes.find(readFile(file));
+    auto found = byBytes.find(contentOf(file));
     if (found == byBytes.end()) {
         ++tally.holed;
         tally.problems.push_back(name + " is no frame the head sent");

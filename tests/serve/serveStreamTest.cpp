@@ -129,9 +129,7 @@ std::vector<std::string> csvAsJson(const fs::path& csv) {
     std::string line;
     std::getline(lines, line);  // the header
     while (std::getline(lines, line)) {
-        std::vector<std::string> f;
-        std::stringstream fields(line);
-        for (std::string field; std::getline(fields, field, ',');) f.push_back(field);
+        std::vector<std::string> f = csvFields(line);
         f.resize(6);
         rows.push_back("{\"time\":\"" + f[0] + "\",\"seconds\":" + f[1] + ",\"frame\":" + f[2] +
                        ",\"distance_mm\":" + f[3] + ",\"distance_fresh\":" +

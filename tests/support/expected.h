@@ -31,3 +31,7 @@ std::vector<std::string> fileNamesIn(const std::filesystem::path& dir);
 
 // The lines of a text file, without their newlines.
 std::vector<std::string> linesOf(const std::filesystem::path& file);
+
+// The comma-separated fields of one line of the frame log (a last empty field, as a frame
+// without a file has, is not among them).
+std::vector<std::string> csvFields(const std::string& line);
