@@ -71,7 +71,8 @@ void BM_DecodeInSteps(benchmark::State& state) {
         if (step == 0) {
             decoded = decodeJpeg(frame.data(), frame.size(), picture);
         } else {
-            for (std::size_t size = step; size < frame.size(); size += step) streamed.advance(frame.data(), size);
+            for (std::size_t size = step; size < frame.size(); size += step)
+                streamed.advance(frame.data(), size);
             streamed.advance(frame.data(), frame.size(), true);
             decoded = streamed.finish(frame.data(), frame.size(), picture);
         }
