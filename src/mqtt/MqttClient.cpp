@@ -1,9 +1,13 @@
 #include "mqtt/MqttClient.h"
 
 #include <mosquitto.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
+#include <time.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -15,6 +19,9 @@ constexpr int keepAliveSeconds = 10;
 // The back-off between connection attempts: 1 s, doubling up to 8 s.
 constexpr unsigned firstRetrySeconds = 1;
 constexpr unsigned lastRetrySeconds = 8;
+// How long a stop lets the network thread end by itself (it ends once it has sent the broker its
+// goodbye) before it is cancelled where it waits.
+constexpr long stopGraceMilliseconds = 500;
 
 void initialiseLibrary() {
     static std::once_flag once;
@@ -74,12 +81,41 @@ std::string MqttClient::connect() {
     if (code == MOSQ_ERR_SUCCESS) {
         code = mosquitto_connect_async(handle_, setup_.url.host.c_str(), setup_.url.port, keepAliveSeconds);
     }
+    if (code == MOSQ_ERR_SUCCESS) code = mosquitto_threaded_set(handle_, true);
     if (code == MOSQ_ERR_SUCCESS) {
-        SigpipeBlocked inTheNetworkThread;
-        code = mosquitto_loop_start(handle_);
-        threadStarted_ = code == MOSQ_ERR_SUCCESS;
+        stopping_ = UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        if (!stopping_) return std::strerror(errno);
+        SigpipeBlocked inTheNetworkThread;  // which takes the mask it starts with
+        const int started = pthread_create(&network_, nullptr, runNetwork, this);
+        if (started != 0) return std::strerror(started);
+        threadStarted_ = true;
     }
     return code == MOSQ_ERR_SUCCESS ? std::string() : reasonFor(code);
+}
+
+void* MqttClient::runNetwork(void* self) {
+    static_cast<MqttClient*>(self)->networkLoop();
+    return nullptr;
+}
+
+// The library's own loop, again after each error that ends it: those are errors it takes for
+// fatal, a failed TLS handshake or a TLS connection cut off among them, and so a broker that
+// is restarted or given a new certificate. A bench tool goes on trying until it is stopped.
+void MqttClient::networkLoop() {
+    // The first attempt, as the library's thread makes it; a failure leaves the loop to retry.
+    mosquitto_reconnect(handle_);
+    for (;;) {
+        const int code = mosquitto_loop_forever(handle_, keepAliveSeconds * 1000, 1);
+        if (code == MOSQ_ERR_SUCCESS) return;  // disconnected on purpose
+        callbacks_.disconnected(reasonFor(code));
+        if (!pauseBeforeRetry()) return;
+        mosquitto_reconnect(handle_);
+    }
+}
+
+bool MqttClient::pauseBeforeRetry() {
+    pollfd stop{stopping_.get(), POLLIN, 0};
+    return ::poll(&stop, 1, static_cast<int>(lastRetrySeconds * 1000)) == 0;
 }
 
 bool MqttClient::publish(const MqttMessage& message, int& messageId) {
@@ -94,10 +130,21 @@ bool MqttClient::publish(const MqttMessage& message, int& messageId) {
 void MqttClient::disconnect() {
     if (!threadStarted_) return;
     threadStarted_ = false;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = ::write(stopping_.get(), &one, sizeof one);
     mosquitto_disconnect(handle_);
-    // Forced: the thread may be inside a connection attempt that waits for the network. The
-    // callbacks it might be stopped in only hand news over and hold no lock across a wait.
-    mosquitto_loop_stop(handle_, true);
+    timespec deadline{};
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_nsec += stopGraceMilliseconds * 1000000;
+    deadline.tv_sec += deadline.tv_nsec / 1000000000;
+    deadline.tv_nsec %= 1000000000;
+    if (pthread_timedjoin_np(network_, nullptr, &deadline) != 0) {
+        // Inside a connection attempt that waits for the network, or the library's pause
+        // between attempts. The callbacks it might be stopped in only hand news over and hold
+        // no lock across a wait.
+        pthread_cancel(network_);
+        pthread_join(network_, nullptr);
+    }
 }
 
 std::string MqttClient::reasonFor(int code) {

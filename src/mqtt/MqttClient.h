@@ -1,5 +1,7 @@
 #pragma once
 
+#include <pthread.h>
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -8,6 +10,7 @@
 
 #include "mqtt/authFile.h"
 #include "mqtt/brokerUrl.h"
+#include "os/UniqueFd.h"
 
 struct mosquitto;
 
@@ -21,8 +24,8 @@ struct MqttMessage {
     std::shared_ptr<const std::vector<unsigned char>> bytes = nullptr;
 };
 
-// The broker's client library, set up for one broker: its own network thread connects,
-// reconnects with a back-off and keeps the connection alive. What happens on the connection is
+// The broker's client library, set up for one broker, and the network thread that runs it: it
+// connects, reconnects with a back-off and keeps the connection alive. What happens on the connection is
 // told through the callbacks, on that thread; they must only hand the news over.
 class MqttClient {
 public:
@@ -37,8 +40,8 @@ public:
         std::function<void(const std::string& reason)> refused;       // the broker said no
         std::function<void(const std::string& reason)> disconnected;  // lost, or never reached
         std::function<void(int messageId)> published;  // written (QoS 0) or acknowledged (QoS 1)
-        // The library logged an error. A failed TLS handshake is told only so: the network
-        // thread then ends without a word through the other callbacks.
+        // The library logged an error. A failed TLS handshake at the first connection is told
+        // only so; later ones come as a disconnection as well.
         std::function<void(const std::string& text)> failed;
     };
 
@@ -62,11 +65,22 @@ private:
     static void onPublish(mosquitto*, void* self, int messageId);
     static void onLog(mosquitto*, void* self, int level, const char* text);
     std::string reasonFor(int code);
+    static void* runNetwork(void* self);
+    void networkLoop();
+    // The pause before the next attempt after an error that ends the library's own loop; false
+    // when a stop came first.
+    bool pauseBeforeRetry();
 
     Setup setup_;
     Callbacks callbacks_;
     mosquitto* handle_ = nullptr;
+    // The network thread; a raw thread, since a stop may have to cancel it in a connection
+    // attempt, as the library's own thread would be. Both only on the thread that connects.
+    pthread_t network_{};
     bool threadStarted_ = false;
+    // Readable once a stop has begun: ends the pause between attempts. Made by connect before
+    // the network thread exists; written by disconnect, polled by the network thread.
+    UniqueFd stopping_;
     // The library's last error line (such as OpenSSL's), which says more than its error code.
     // Written by the network thread's log callback, read when a failure is told; under logMutex_.
     std::mutex logMutex_;

@@ -58,6 +58,15 @@ bool Broker::start() {
     return process_->waitForErr(" running", 10s);
 }
 
+bool Broker::start(std::vector<std::string> listenerSettings) {
+    settings_ = std::move(listenerSettings);
+    return start();
+}
+
+bool Broker::waitForLog(const std::string& text, std::chrono::milliseconds timeout) {
+    return process_ && process_->waitForErr(text, timeout);
+}
+
 void Broker::kill() {
     if (process_) {
         process_->signal(SIGKILL);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,6 +24,10 @@ public:
     void kill();
     // Starts it again, on the same port; false when it did not come up.
     bool start();
+    // The same with other listener settings from now on (another certificate, say).
+    bool start(std::vector<std::string> listenerSettings);
+    // Waits until the broker's log has a line with `text` in it.
+    bool waitForLog(const std::string& text, std::chrono::milliseconds timeout);
 
 private:
     TempDir dir_;

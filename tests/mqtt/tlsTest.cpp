@@ -86,3 +86,37 @@ TEST(PublishingTls, TheRightCaAndCredentialsGetInAndTheWrongOnesAreRefused) {
     EXPECT_TRUE(reached) << subscriber.out() << subscriber.err() << viewer.child().err();
     EXPECT_EQ(viewer.stop(), 0);
 }
+
+// A broker that comes back with a certificate the viewer does not trust fails the handshake,
+// which the client library takes for the end of its work; once the broker has its own
+// certificate again, the viewer publishes to it again.
+TEST(PublishingTls, AFailedHandshakeMidRunIsOneMoreAttemptAndTheNextOneGetsIn) {
+    TempDir files;
+    makeCertificate(files.path(), "broker");
+    makeCertificate(files.path(), "stranger");
+    auto listener = [&](const std::string& name) {
+        return std::vector<std::string>{"certfile " + (files.path() / (name + ".pem")).string(),
+                                        "keyfile " + (files.path() / (name + ".key")).string()};
+    };
+    Broker broker(listener("broker"));
+    HeadlessViewer viewer({"--mqtt", broker.url("secure", true), "--mqtt-ca", "broker.pem"}, files.path());
+    // Frames until one reaches a subscriber that trusts the broker's certificate.
+    auto reaches = [&](int distance) {
+        Child subscriber({MOSQUITTO_SUB_BINARY, "-h", "127.0.0.1", "-p", std::to_string(broker.port()),
+                          "--cafile", (files.path() / "broker.pem").string(), "-t", "secure/distance"});
+        const std::string wanted = "\"distance_mm\":" + std::to_string(distance);
+        return eventually(
+            [&] { return viewer.send(sampleFrame(900, 1), distance) && subscriber.waitForOut(wanted, 200ms); },
+            30s, 0ms);
+    };
+    ASSERT_TRUE(reaches(321)) << viewer.child().err();
+
+    broker.kill();
+    ASSERT_TRUE(viewer.child().waitForErr("Lost MQTT broker", 20s)) << viewer.child().err();
+    ASSERT_TRUE(broker.start(listener("stranger")));
+    ASSERT_TRUE(broker.waitForLog("OpenSSL Error", 30s)) << "the viewer tries the stranger's certificate";
+    broker.kill();
+    ASSERT_TRUE(broker.start(listener("broker")));
+    EXPECT_TRUE(reaches(654)) << viewer.child().err();
+    EXPECT_EQ(viewer.stop(), 0);
+}
