@@ -75,7 +75,8 @@ private:
     Callbacks callbacks_;
     mosquitto* handle_ = nullptr;
     // The network thread; a raw thread, since a stop may have to cancel it in a connection
-    // attempt, as the library's own thread would be. Both only on the thread that connects.
+    // attempt, as the library's own thread would be. Set by connect and ended by disconnect,
+    // both on the thread that connects.
     pthread_t network_{};
     bool threadStarted_ = false;
     // Readable once a stop has begun: ends the pause between attempts. Made by connect before

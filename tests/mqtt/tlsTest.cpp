@@ -106,7 +106,9 @@ TEST(PublishingTls, AFailedHandshakeMidRunIsOneMoreAttemptAndTheNextOneGetsIn) {
                           "--cafile", (files.path() / "broker.pem").string(), "-t", "secure/distance"});
         const std::string wanted = "\"distance_mm\":" + std::to_string(distance);
         return eventually(
-            [&] { return viewer.send(sampleFrame(900, 1), distance) && subscriber.waitForOut(wanted, 200ms); },
+            [&] {
+                return viewer.send(sampleFrame(900, 1), distance) && subscriber.waitForOut(wanted, 200ms);
+            },
             30s, 0ms);
     };
     ASSERT_TRUE(reaches(321)) << viewer.child().err();
