@@ -1,8 +1,5 @@
 #include "display/Displayer.h"
 
-#include "display/latencyProbe.h"
-#include "display/window/WindowFeatures.h"
-
 int Displayer::createWindow() {
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Failed to initialize SDL: %s", SDL_GetError());
@@ -39,63 +36,6 @@ int Displayer::renderWindow() {
     SDL_RendererInfo info{};
     drawsIntoWindowSurface =
         SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    return 0;
-}
-
-namespace {
-bool updatesInPlace(SDL_Texture* texture, SDL_Surface* picture) {
-    Uint32 format = 0;
-    int width = 0, height = 0;
-    return texture != nullptr && SDL_QueryTexture(texture, &format, nullptr, &width, &height) == 0 &&
-           format == picture->format->format && width == picture->w && height == picture->h &&
-           SDL_UpdateTexture(texture, nullptr, picture->pixels, picture->pitch) == 0;
-}
-}  // namespace
-
-int Displayer::textureFromSurface() {
-    // A frame that did not decode has been reported already; the picture on show stays.
-    if (surface == nullptr) {
-        return 1;
-    }
-    {
-        std::lock_guard<std::mutex> lock(textureMutex);
-        probeFrameStage("locked", conversionsMade.load() + 1);
-
-        int target = (currentTextureIndex + 1) % 3;
-
-        // A texture of the picture's size and format takes the new pixels in place: a new one
-        // would be allocated and cleared before the same copy, for every frame.
-        if (!updatesInPlace(textureSlots[target], surface)) {
-            SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
-            if (texture == nullptr) {
-                // SDL keeps its last error per thread, so the reason is this failure's own.
-                SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Failed to create texture: %s", SDL_GetError());
-            }
-            if (textureSlots[target] != nullptr) {
-                SDL_DestroyTexture(textureSlots[target]);
-            }
-            textureSlots[target] = texture;
-        }
-        // The picture that leaves the slot is on show no more: the next frame is decoded into it.
-        keptPicture = std::move(slotPictures[target]);
-        slotPictures[target].reset(surface);
-        currentTextureIndex = target;
-        if (features != nullptr) {
-            features->slotBecameCurrent(target);
-        }
-        probeTextureCurrent(conversionsMade.fetch_add(1) + 1);
-    }
-    surface = nullptr;  // kept by its slot now
-    announceNewPicture();
-
-    // The slots are read without the lock: only the converting thread writes them. Until the
-    // third conversion some are still empty, which is no failure of this one; a failed creation
-    // has left its own slot empty.
-    for (SDL_Texture* slot : textureSlots) {
-        if (slot == nullptr) {
-            return 1;
-        }
-    }
     return 0;
 }
 

@@ -84,8 +84,8 @@ public:
     // Hands the frame's bytes to the decoder; lives from imageFromVector to the decode in
     // createImageSurface, null otherwise. Converting thread only, without a lock.
     SDL_RWops* frameStream = nullptr;
-    // The decode's result, kept only until textureFromSurface uploads it and hands it to the
-    // slot, whose earlier picture becomes the next decode's. Converting thread only, without a
+    // The decode's result, kept only until textureFromSurface hands it to its slot (uploading
+    // it, unless it was decoded into the slot's texture). Converting thread only, without a
     // lock.
     SDL_Surface* surface = nullptr;
     // A texture is freed only when a later upload takes its place. Written by
@@ -116,6 +116,11 @@ public:
 
 private:
     void announceNewPicture();
+    // textureFromSurface's placing of `surface` in slot `target`, under textureMutex: copied
+    // into the slot's texture, or (the software renderer) found there already, decoded into it.
+    void placeInSlot(int target);
+    void placeInSlotMemory(int target);
+    void replaceSlotTexture(int target, SDL_Texture* made);
     // Main thread, in windowLoop: sleeps until something may need the window, at the latest
     // until the next look at the stop; true when the event that woke it asks for a pass.
     bool waitForEvents(std::atomic<bool>* quit);
@@ -126,15 +131,19 @@ private:
     // in memory).
     bool stretchIntoWindow(SDL_Texture* picture);
 
-    // The picture decoded last, taken out of its slot, so that the next frame is decoded into it
-    // and a stream of frames of one size allocates and clears no new picture. Converting thread
-    // only; no slot holds it.
+    // The picture the next frame is decoded into, so that a stream of frames of one size
+    // allocates and clears no new picture: on the software renderer the memory of the texture
+    // of the slot that frame will take (never the one on show), elsewhere the picture taken out
+    // of that slot. Converting thread only.
     SurfacePtr keptPicture;
     // The frame decoded while it arrives (decodeAhead), for the conversion of that frame.
     // Converting thread only, without a lock.
     StreamingDecoder aheadDecoder;
-    // The decoded picture of each slot's frame, kept beside the slot's texture for the pass to
-    // stretch. Written by textureFromSurface, read by the pass; both under textureMutex.
+    // The decoded picture of each slot's frame for the pass to stretch: on the software
+    // renderer the memory of the slot's own texture, elsewhere a copy kept beside it. Written by
+    // textureFromSurface, read by the pass; both under textureMutex. The converting thread
+    // decodes into the memory of the slot after the current one without the lock: the pass
+    // reads only the current slot, and only the converting thread changes which one that is.
     std::array<SurfacePtr, 3> slotPictures;
     // Set by renderWindow when the renderer draws into the window's surface in memory, before
     // any other thread exists; then only read.

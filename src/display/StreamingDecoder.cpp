@@ -222,3 +222,10 @@ bool StreamingDecoder::finish(const unsigned char* bytes, std::size_t size, Surf
     d.restart();
     return decoded;
 }
+
+void StreamingDecoder::decodeInto(SurfacePtr picture) {
+    Decode& d = *decode;
+    d.restart();
+    SDL_FreeSurface(d.picture);
+    d.picture = picture.release();
+}

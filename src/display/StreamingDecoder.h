@@ -37,6 +37,11 @@ public:
     // Either way the next advance starts a new frame.
     bool finish(const unsigned char* bytes, std::size_t size, SurfacePtr& picture);
 
+    // The picture the next frame's rows go into, in place of the one held now (null: one is
+    // made); a frame under way starts over. The display gives it the memory of the texture
+    // slot that the next frame will take.
+    void decodeInto(SurfacePtr picture);
+
 private:
     struct Decode;
     std::unique_ptr<Decode> decode;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SdlFixture.h"
+#include "display/jpegDecoding.h"
 #include "frames/Bytes.h"
 #include "frames/testFrames.h"
 #include "pictures.h"
@@ -129,6 +130,52 @@ TEST_P(TextureSlots, TextureOfTheSameSizeIsWrittenOver) {
     ASSERT_EQ(SDL_QueryTexture(display.textureSlots[target], nullptr, nullptr, &width, &height), 0);
     EXPECT_EQ(width, 160);
     EXPECT_EQ(height, 120);
+    EXPECT_TRUE(log.messages().empty()) << ::testing::PrintToString(log.messages());
+}
+
+// A copy of what a streaming texture of the software renderer holds.
+SurfacePtr textureContent(SDL_Texture* texture) {
+    void* pixels = nullptr;
+    int pitch = 0, width = 0, height = 0;
+    Uint32 format = 0;
+    if (SDL_QueryTexture(texture, &format, nullptr, &width, &height) != 0 ||
+        SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) {
+        return nullptr;
+    }
+    SurfacePtr view(SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, pitch, format));
+    SurfacePtr copy(view ? SDL_DuplicateSurface(view.get()) : nullptr);
+    SDL_UnlockTexture(texture);
+    return copy;
+}
+
+// Frames are decoded into the memory of the slot they take next, while they arrive or whole:
+// the slot on show keeps its picture until the next one is current, and each slot then shows
+// its own frame's picture.
+TEST_P(TextureSlots, TheNextFrameIsDecodedBesideThePictureOnShowNeverIntoIt) {
+    Bytes first = jpegFixture("ffmpeg_420.jpg");
+    Bytes second = jpegFixture("ffmpeg_444.jpg");
+    SurfacePtr firstPicture, secondPicture;
+    ASSERT_TRUE(decodeJpeg(first.data(), first.size(), firstPicture));
+    ASSERT_TRUE(decodeJpeg(second.data(), second.size(), secondPicture));
+    ASSERT_GT(differentPixels(*firstPicture, *secondPicture), 0);
+    for (int i = 0; i < 4; ++i) {
+        convert(&first);  // the first two leave slots empty
+    }
+    auto onShow = [&] { return textureContent(display.textureSlots[display.currentTextureIndex]); };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        display.decodeAhead(cut(second, second.size() / 2), false);
+        display.decodeAhead(second, true);
+        SurfacePtr shown = onShow();
+        ASSERT_NE(shown, nullptr) << SDL_GetError();
+        EXPECT_EQ(differentPixels(*shown, *firstPicture), 0) << "the decode ahead stays off the slot on show";
+        ASSERT_EQ(convert(&second), 0);
+        EXPECT_EQ(differentPixels(*onShow(), *secondPicture), 0);
+        // Not decoded ahead: the whole decode takes the next slot's memory as well.
+        ASSERT_EQ(convert(&first), 0);
+        EXPECT_EQ(differentPixels(*onShow(), *firstPicture), 0);
+    }
+    drawOnePass();
     EXPECT_TRUE(log.messages().empty()) << ::testing::PrintToString(log.messages());
 }
 
