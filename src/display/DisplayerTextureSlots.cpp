@@ -5,6 +5,8 @@
 #include "display/window/WindowFeatures.h"
 
 namespace {
+// A texture of the picture's size and format takes the new pixels in place: a new one would be
+// allocated and cleared before the same copy, for every frame.
 bool updatesInPlace(SDL_Texture* texture, SDL_Surface* picture) {
     Uint32 format = 0;
     int width = 0, height = 0;
@@ -14,8 +16,7 @@ bool updatesInPlace(SDL_Texture* texture, SDL_Surface* picture) {
 }
 }  // namespace
 
-// A texture of the picture's size and format takes the new pixels in place: a new one would be
-// allocated and cleared before the same copy, for every frame.
+// The slot's texture gives way to `made`, which is null when SDL could not make it.
 void Displayer::replaceSlotTexture(int target, SDL_Texture* made) {
     if (made == nullptr) {
         // SDL keeps its last error per thread, so the reason is this failure's own.
