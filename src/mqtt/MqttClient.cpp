@@ -1,13 +1,10 @@
 #include "mqtt/MqttClient.h"
 
 #include <mosquitto.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/eventfd.h>
 #include <time.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -83,8 +80,7 @@ std::string MqttClient::connect() {
     }
     if (code == MOSQ_ERR_SUCCESS) code = mosquitto_threaded_set(handle_, true);
     if (code == MOSQ_ERR_SUCCESS) {
-        stopping_ = UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-        if (!stopping_) return std::strerror(errno);
+        if (!stopping_.failure().empty()) return stopping_.failure();
         SigpipeBlocked inTheNetworkThread;  // which takes the mask it starts with
         const int started = pthread_create(&network_, nullptr, runNetwork, this);
         if (started != 0) return std::strerror(started);
@@ -114,8 +110,7 @@ void MqttClient::networkLoop() {
 }
 
 bool MqttClient::pauseBeforeRetry() {
-    pollfd stop{stopping_.get(), POLLIN, 0};
-    return ::poll(&stop, 1, static_cast<int>(lastRetrySeconds * 1000)) == 0;
+    return pauseUnlessStopped(static_cast<long>(lastRetrySeconds) * 1000000000L, &stopping_);
 }
 
 bool MqttClient::publish(const MqttMessage& message, int& messageId) {
@@ -130,8 +125,7 @@ bool MqttClient::publish(const MqttMessage& message, int& messageId) {
 void MqttClient::disconnect() {
     if (!threadStarted_) return;
     threadStarted_ = false;
-    const std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t written = ::write(stopping_.get(), &one, sizeof one);
+    stopping_.request();
     mosquitto_disconnect(handle_);
     timespec deadline{};
     clock_gettime(CLOCK_REALTIME, &deadline);

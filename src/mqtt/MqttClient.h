@@ -10,7 +10,7 @@
 
 #include "mqtt/authFile.h"
 #include "mqtt/brokerUrl.h"
-#include "os/UniqueFd.h"
+#include "os/StopSignal.h"
 
 struct mosquitto;
 
@@ -25,8 +25,8 @@ struct MqttMessage {
 };
 
 // The broker's client library, set up for one broker, and the network thread that runs it: it
-// connects, reconnects with a back-off and keeps the connection alive. What happens on the connection is
-// told through the callbacks, on that thread; they must only hand the news over.
+// connects, reconnects with a back-off and keeps the connection alive. What happens on the
+// connection is told through the callbacks, on that thread; they must only hand the news over.
 class MqttClient {
 public:
     struct Setup {
@@ -79,9 +79,9 @@ private:
     // both on the thread that connects.
     pthread_t network_{};
     bool threadStarted_ = false;
-    // Readable once a stop has begun: ends the pause between attempts. Made by connect before
-    // the network thread exists; written by disconnect, polled by the network thread.
-    UniqueFd stopping_;
+    // Requested once a stop has begun: ends the pause between attempts. Requested by
+    // disconnect, waited on by the network thread.
+    StopSignal stopping_;
     // The library's last error line (such as OpenSSL's), which says more than its error code.
     // Written by the network thread's log callback, read when a failure is told; under logMutex_.
     std::mutex logMutex_;
