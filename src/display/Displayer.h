@@ -32,11 +32,13 @@ public:
     int createWindow();
     int renderWindow();
 
-    // Uploads the decoded picture over the oldest texture and makes it the one drawn, then
-    // wakes the render loop. A texture of the picture's size and format is written over in place;
-    // otherwise a new one takes the slot. A frame that did not decode leaves the textures alone, so the last
-    // good picture stays up instead of a blank window. Reports 1 while any of the three holds
-    // no texture: before the third upload, or after one whose creation failed.
+    // Puts the decoded picture in the oldest slot and makes it the one drawn, then wakes the
+    // render loop. On the software renderer the picture was decoded into that slot's texture
+    // and needs no copy; otherwise a texture of its size and format is written over in place,
+    // and a new one takes the slot for any other. A frame that did not decode leaves the
+    // textures alone, so the last good picture stays up instead of a blank window. Reports 1
+    // while any of the three holds no texture: before the third upload, or after one whose
+    // creation failed.
     int textureFromSurface();
 
     // Event and render loop of the main thread: waits for events and draws only when there is

@@ -225,7 +225,10 @@ bool StreamingDecoder::finish(const unsigned char* bytes, std::size_t size, Surf
 
 void StreamingDecoder::decodeInto(SurfacePtr picture) {
     Decode& d = *decode;
-    d.restart();
+    // Given right after finish, which has started over already: no bytes, nothing under way.
+    if (!d.bytes.empty()) {
+        d.restart();
+    }
     SDL_FreeSurface(d.picture);
     d.picture = picture.release();
 }
