@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     }
     // Before the head is opened: a broker that cannot be used ends the run here.
     Publishing publishing;
-    std::string publishingProblem = publishing.start(*settings, *receiver, feed);
+    std::string publishingProblem = publishing.start(*settings, *receiver, feed, *stop);
     if (!publishingProblem.empty()) {
         std::cerr << publishingProblem << std::endl;
         return 1;

@@ -49,12 +49,12 @@ std::string publisherSettings(const Settings& settings, PublisherSettings& publi
 }
 
 std::string startPublisher(const Settings& settings, Receiver& receiver, FrameFeed& feed,
-                           std::shared_ptr<Publisher>& started) {
+                           const StopSignal& stop, std::shared_ptr<Publisher>& started) {
     PublisherSettings chosen;
     std::string problem = publisherSettings(settings, chosen);
     if (!problem.empty()) return problem;
     auto publisher = std::make_shared<Publisher>(chosen);
-    problem = publisher->start(receiver.linkStateForOverlay()->load());
+    problem = publisher->start(receiver.linkStateForOverlay()->load(), stop);
     if (!problem.empty()) return problem;
     receiver.setLinkStateWatch([publisher](LinkState state) { publisher->linkStateChanged(state); });
     feed.addEveryFrameReader([publisher](const FedFrame& frame) { publisher->frameReceived(frame); });
@@ -74,7 +74,8 @@ void Publishing::end(bool summary) {
 }
 #else
 namespace {
-std::string startPublisher(const Settings& settings, Receiver&, FrameFeed&, std::shared_ptr<Publisher>&) {
+std::string startPublisher(const Settings& settings, Receiver&, FrameFeed&, const StopSignal&,
+                           std::shared_ptr<Publisher>&) {
     return "Failed to publish to " + settings.mqttUrl + ": this viewer was built without libmosquitto";
 }
 }  // namespace
@@ -82,8 +83,9 @@ std::string startPublisher(const Settings& settings, Receiver&, FrameFeed&, std:
 void Publishing::end(bool) {}
 #endif
 
-std::string Publishing::start(const Settings& settings, Receiver& receiver, FrameFeed& feed) {
-    if (!settings.mqttUrl.empty()) return startPublisher(settings, receiver, feed, publisher_);
+std::string Publishing::start(const Settings& settings, Receiver& receiver, FrameFeed& feed,
+                              const StopSignal& stop) {
+    if (!settings.mqttUrl.empty()) return startPublisher(settings, receiver, feed, stop, publisher_);
     std::string companion = companionWithoutUrl(settings);
     return companion.empty() ? std::string() : companion + " needs --mqtt URL";
 }

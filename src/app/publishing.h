@@ -8,15 +8,17 @@
 class FrameFeed;
 class Publisher;
 class Receiver;
+class StopSignal;
 
 // Publishing the run to an MQTT broker (--mqtt), made ready before the head is opened, so that a
 // broker that cannot be used ends the run at once.
 class Publishing {
 public:
     // Checks the options, reads the auth file, connects, and has the publisher told every frame
-    // of the feed and each change of the receiver's link state. One line naming what failed,
-    // empty otherwise and without --mqtt.
-    std::string start(const Settings& settings, Receiver& receiver, FrameFeed& feed);
+    // of the feed and each change of the receiver's link state. The wait for the broker's first
+    // answer ends early at the stop. One line naming what failed, empty otherwise and without
+    // --mqtt.
+    std::string start(const Settings& settings, Receiver& receiver, FrameFeed& feed, const StopSignal& stop);
     // Whether the run needs the frame feed for it.
     static bool needsFeed(const Settings& settings) { return !settings.mqttUrl.empty(); }
 

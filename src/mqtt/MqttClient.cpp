@@ -2,24 +2,14 @@
 
 #include <mosquitto.h>
 #include <signal.h>
-#include <time.h>
+#include <sys/eventfd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
 namespace {
-// Seconds without a word from the broker before the connection is taken for lost: the
-// keep-alive, which also ends a wait for a broker that accepted the connection and never
-// answered.
-constexpr int keepAliveSeconds = 10;
-// The back-off between connection attempts: 1 s, doubling up to 8 s.
-constexpr unsigned firstRetrySeconds = 1;
-constexpr unsigned lastRetrySeconds = 8;
-// How long a stop lets the network thread end by itself (it ends once it has sent the broker its
-// goodbye) before it is cancelled where it waits.
-constexpr long stopGraceMilliseconds = 500;
-
 void initialiseLibrary() {
     static std::once_flag once;
     std::call_once(once, [] { mosquitto_lib_init(); });
@@ -55,6 +45,22 @@ MqttClient::~MqttClient() {
 }
 
 std::string MqttClient::connect() {
+    if (!stopping_.failure().empty()) return stopping_.failure();
+    queued_.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!queued_) return std::string("eventfd: ") + std::strerror(errno);
+    std::string problem = configure();
+    if (!problem.empty()) return problem;
+    SigpipeBlocked inTheNetworkThread;  // which takes the mask it starts with
+    try {
+        network_ = std::thread(&MqttClient::networkLoop, this);
+    } catch (const std::system_error& error) {
+        return error.code().message();
+    }
+    return {};
+}
+
+// The handle with everything but the connection itself, which the network thread makes.
+std::string MqttClient::configure() {
     // No client id: the library makes one up, so that two viewers never take each other's place.
     handle_ = mosquitto_new(nullptr, true, this);
     if (handle_ == nullptr) return std::strerror(errno);
@@ -62,7 +68,6 @@ std::string MqttClient::connect() {
     mosquitto_disconnect_callback_set(handle_, onDisconnect);
     mosquitto_publish_callback_set(handle_, onPublish);
     mosquitto_log_callback_set(handle_, onLog);
-    mosquitto_reconnect_delay_set(handle_, firstRetrySeconds, lastRetrySeconds, true);
     const MqttMessage& will = setup_.will;
     int code = mosquitto_will_set(handle_, will.topic.c_str(), static_cast<int>(will.payload.size()),
                                   will.payload.data(), will.qos, will.retain);
@@ -75,42 +80,10 @@ std::string MqttClient::connect() {
         code = mosquitto_tls_set(handle_, caFile, caFile == nullptr ? "/etc/ssl/certs" : nullptr, nullptr,
                                  nullptr, nullptr);
     }
-    if (code == MOSQ_ERR_SUCCESS) {
-        code = mosquitto_connect_async(handle_, setup_.url.host.c_str(), setup_.url.port, keepAliveSeconds);
-    }
+    // Publishing comes from another thread than the network: the library then guards its
+    // queues and leaves every write to the network thread.
     if (code == MOSQ_ERR_SUCCESS) code = mosquitto_threaded_set(handle_, true);
-    if (code == MOSQ_ERR_SUCCESS) {
-        if (!stopping_.failure().empty()) return stopping_.failure();
-        SigpipeBlocked inTheNetworkThread;  // which takes the mask it starts with
-        const int started = pthread_create(&network_, nullptr, runNetwork, this);
-        if (started != 0) return std::strerror(started);
-        threadStarted_ = true;
-    }
     return code == MOSQ_ERR_SUCCESS ? std::string() : reasonFor(code);
-}
-
-void* MqttClient::runNetwork(void* self) {
-    static_cast<MqttClient*>(self)->networkLoop();
-    return nullptr;
-}
-
-// The library's own loop, again after each error that ends it: those are errors it takes for
-// fatal, a failed TLS handshake or a TLS connection cut off among them, and so a broker that
-// is restarted or given a new certificate. A bench tool goes on trying until it is stopped.
-void MqttClient::networkLoop() {
-    // The first attempt, as the library's thread makes it; a failure leaves the loop to retry.
-    mosquitto_reconnect(handle_);
-    for (;;) {
-        const int code = mosquitto_loop_forever(handle_, keepAliveSeconds * 1000, 1);
-        if (code == MOSQ_ERR_SUCCESS) return;  // disconnected on purpose
-        callbacks_.disconnected(reasonFor(code));
-        if (!pauseBeforeRetry()) return;
-        mosquitto_reconnect(handle_);
-    }
-}
-
-bool MqttClient::pauseBeforeRetry() {
-    return pauseUnlessStopped(static_cast<long>(lastRetrySeconds) * 1000000000L, &stopping_);
 }
 
 bool MqttClient::publish(const MqttMessage& message, int& messageId) {
@@ -118,27 +91,20 @@ bool MqttClient::publish(const MqttMessage& message, int& messageId) {
     const void* payload =
         message.bytes ? static_cast<const void*>(message.bytes->data()) : message.payload.data();
     std::size_t size = message.bytes ? message.bytes->size() : message.payload.size();
-    return mosquitto_publish(handle_, &messageId, message.topic.c_str(), static_cast<int>(size), payload,
-                             message.qos, message.retain) == MOSQ_ERR_SUCCESS;
+    bool taken = mosquitto_publish(handle_, &messageId, message.topic.c_str(), static_cast<int>(size), payload,
+                                   message.qos, message.retain) == MOSQ_ERR_SUCCESS;
+    if (taken) {
+        const std::uint64_t one = 1;
+        // Only a counter at its maximum refuses, and then the thread has a wake pending anyway.
+        [[maybe_unused]] ssize_t written = ::write(queued_.get(), &one, sizeof one);
+    }
+    return taken;
 }
 
 void MqttClient::disconnect() {
-    if (!threadStarted_) return;
-    threadStarted_ = false;
+    if (!network_.joinable()) return;
     stopping_.request();
-    mosquitto_disconnect(handle_);
-    timespec deadline{};
-    clock_gettime(CLOCK_REALTIME, &deadline);
-    deadline.tv_nsec += stopGraceMilliseconds * 1000000;
-    deadline.tv_sec += deadline.tv_nsec / 1000000000;
-    deadline.tv_nsec %= 1000000000;
-    if (pthread_timedjoin_np(network_, nullptr, &deadline) != 0) {
-        // Inside a connection attempt that waits for the network, or the library's pause
-        // between attempts. The callbacks it might be stopped in only hand news over and hold
-        // no lock across a wait.
-        pthread_cancel(network_);
-        pthread_join(network_, nullptr);
-    }
+    network_.join();
 }
 
 std::string MqttClient::reasonFor(int code) {
@@ -157,6 +123,7 @@ std::string MqttClient::reasonFor(int code) {
 void MqttClient::onConnect(mosquitto*, void* self, int code) {
     auto* client = static_cast<MqttClient*>(self);
     if (code == 0) {
+        client->accepted_ = true;
         client->callbacks_.connected();
     } else {
         std::string reason = mosquitto_connack_string(code);
@@ -167,6 +134,7 @@ void MqttClient::onConnect(mosquitto*, void* self, int code) {
 
 void MqttClient::onDisconnect(mosquitto*, void* self, int code) {
     auto* client = static_cast<MqttClient*>(self);
+    client->endTold_ = true;
     client->callbacks_.disconnected(client->reasonFor(code));
 }
 

@@ -1,16 +1,16 @@
 #pragma once
 
-#include <pthread.h>
-
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mqtt/authFile.h"
 #include "mqtt/brokerUrl.h"
 #include "os/StopSignal.h"
+#include "os/UniqueFd.h"
 
 struct mosquitto;
 
@@ -24,9 +24,11 @@ struct MqttMessage {
     std::shared_ptr<const std::vector<unsigned char>> bytes = nullptr;
 };
 
-// The broker's client library, set up for one broker, and the network thread that runs it: it
-// connects, reconnects with a back-off and keeps the connection alive. What happens on the
-// connection is told through the callbacks, on that thread; they must only hand the news over.
+// The broker's client library, set up for one broker, and the network thread that drives it: it
+// connects, reconnects with a back-off and keeps the connection alive. The thread is the
+// viewer's own, not the library's: each of its waits also watches for the end, so the end never
+// has to interrupt it. What happens on the connection is told through the callbacks, on that
+// thread; they must only hand the news over.
 class MqttClient {
 public:
     struct Setup {
@@ -50,38 +52,53 @@ public:
     MqttClient(const MqttClient&) = delete;
     MqttClient& operator=(const MqttClient&) = delete;
 
-    // Starts connecting and the network thread. The reason when it could not even begin.
+    // Sets the library up and starts the network thread, which makes the first attempt. The
+    // reason when it could not even begin.
     std::string connect();
     // Hands a message to the network thread; false when the client has no connection for it
     // (QoS 0) or cannot take it.
     bool publish(const MqttMessage& message, int& messageId);
-    // Ends the connection cleanly, so that the broker does not publish the will, and stops the
-    // network thread even if it is inside a connection attempt.
+    // Ends the connection cleanly when the broker had accepted it, so that the broker does not
+    // publish the will, and waits for the network thread, which ends at once wherever it is.
     void disconnect();
 
 private:
+    // What ended the life of one connection attempt.
+    enum class Ended { stopped, failed };
+
     static void onConnect(mosquitto*, void* self, int code);
     static void onDisconnect(mosquitto*, void* self, int code);
     static void onPublish(mosquitto*, void* self, int messageId);
     static void onLog(mosquitto*, void* self, int level, const char* text);
     std::string reasonFor(int code);
-    static void* runNetwork(void* self);
+    std::string configure();
+
+    // The network thread: one attempt after another until the stop.
     void networkLoop();
-    // The pause before the next attempt after an error that ends the library's own loop; false
-    // when a stop came first.
-    bool pauseBeforeRetry();
+    // One connection, from its attempt to its loss or the stop; `code` is the library's
+    // error when it failed.
+    Ended attempt(int& code);
+    // Reads, writes and keeps the connection alive until it fails or the stop comes.
+    Ended serve(int& code);
+    // At the stop: the broker's DISCONNECT, written within a short bound.
+    void sayGoodbye();
 
     Setup setup_;
     Callbacks callbacks_;
     mosquitto* handle_ = nullptr;
-    // The network thread; a raw thread, since a stop may have to cancel it in a connection
-    // attempt, as the library's own thread would be. Set by connect and ended by disconnect,
-    // both on the thread that connects.
-    pthread_t network_{};
-    bool threadStarted_ = false;
-    // Requested once a stop has begun: ends the pause between attempts. Requested by
-    // disconnect, waited on by the network thread.
+    // Set by connect and joined by disconnect, both on the thread that connects.
+    std::thread network_;
+    // Requested once the end has begun: ends every wait of the network thread. Requested by
+    // disconnect, polled by the network thread.
     StopSignal stopping_;
+    // Written by publish after it queued a message, so that the network thread wakes to send
+    // it; read (emptied) by the network thread.
+    UniqueFd queued_;
+    // Whether the broker accepted the connection of the current attempt, and whether the
+    // library has told the attempt's end already. Network thread only: the callbacks that write
+    // them run there.
+    bool accepted_ = false;
+    bool endTold_ = false;
     // The library's last error line (such as OpenSSL's), which says more than its error code.
     // Written by the network thread's log callback, read when a failure is told; under logMutex_.
     std::mutex logMutex_;

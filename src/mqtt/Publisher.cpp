@@ -1,10 +1,20 @@
 #include "mqtt/Publisher.h"
 
+#include <sys/eventfd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <iostream>
 
 #include "version.h"
 
 namespace {
+void tell(int eventFd) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = ::write(eventFd, &one, sizeof one);
+}
+
 std::string messages(long count) { return std::to_string(count) + (count == 1 ? " message" : " messages"); }
 }  // namespace
 
@@ -12,6 +22,7 @@ Publisher::Publisher(const PublisherSettings& settings)
     : settings_(settings),
       address_(brokerAddress(settings.url)),
       outbox_(settings.qos == 0 ? maxInFlight : keptMessages),
+      answered_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       client_({settings.url, settings.credentials, settings.caFile, stateMessage("offline")},
               {[this] { heard(News::connected, {}); },
                [this](const std::string& reason) { heard(News::refused, reason); },
@@ -29,7 +40,8 @@ MqttMessage Publisher::stateMessage(const char* state) const {
             std::string("{\"state\":\"") + state + "\",\"version\":\"" + projectVersion + "\"}", 1, true};
 }
 
-std::string Publisher::start(LinkState state) {
+std::string Publisher::start(LinkState state, const StopSignal& stop) {
+    if (!answered_) return "Failed to connect to MQTT broker " + address_ + ": eventfd: " + std::strerror(errno);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         linkState_ = state;
@@ -39,12 +51,13 @@ std::string Publisher::start(LinkState state) {
     // run with its own line, not the one of a loss.
     std::string problem = client_.connect();
     if (problem.empty()) {
+        const InputWait waited = waitUntil(answered_.get(), &stop, std::chrono::steady_clock::now() + startWait);
         std::unique_lock<std::mutex> lock(mutex_);
-        bool answered = wake_.wait_for(lock, startWait, [&] { return firstAnswer_.has_value(); });
+        const bool answered = firstAnswer_.has_value();
         problem = answered ? *firstAnswer_ : std::string();
         if (!answered) inGap_ = true;
         lock.unlock();
-        if (!answered) {
+        if (!answered && waited != InputWait::stopped) {
             std::cerr << "MQTT broker " << address_ << " has not answered in " << startWait.count()
                       << " s; the viewer goes on, and publishes once it answers" << std::endl;
         }
@@ -184,7 +197,10 @@ void Publisher::confirmed(int messageId) {
 void Publisher::heard(News news, const std::string& reason) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_) return;
-    if (!firstAnswer_) firstAnswer_ = news == News::connected ? std::string() : reason;
+    if (!firstAnswer_) {
+        firstAnswer_ = news == News::connected ? std::string() : reason;
+        tell(answered_.get());
+    }
     news_.emplace_back(news, reason);
     wake_.notify_all();
 }
@@ -195,6 +211,7 @@ void Publisher::failed(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_ || firstAnswer_) return;
     firstAnswer_ = text;
+    tell(answered_.get());
     wake_.notify_all();
 }
 

@@ -15,6 +15,8 @@
 #include "link/linkState.h"
 #include "mqtt/MqttClient.h"
 #include "mqtt/Outbox.h"
+#include "os/StopSignal.h"
+#include "os/UniqueFd.h"
 
 struct PublisherSettings {
     BrokerUrl url;
@@ -34,7 +36,7 @@ struct PublishTally {
 // to PREFIX/state (retained, "offline" by the broker's will when the viewer is gone) and, when
 // asked, frames to PREFIX/frame. The broker never holds up the head: the receiving thread only
 // puts messages into a bounded outbox; a thread of the publisher's own hands them to the
-// client library, whose own thread does the network. While the broker is away, messages are
+// client library, whose network thread does the network. While the broker is away, messages are
 // dropped (QoS 0) or kept up to the outbox's size (QoS 1), and counted; a loss is told when it
 // begins and when it ends, on standard error.
 class Publisher {
@@ -49,10 +51,10 @@ public:
     Publisher(const Publisher&) = delete;
     Publisher& operator=(const Publisher&) = delete;
 
-    // Connects and waits for the broker's answer. Empty when it accepted, or gave no answer in
-    // startWait (told on standard error: the viewer goes on and publishes once it answers);
-    // otherwise the line that ends the run.
-    std::string start(LinkState state);
+    // Connects and waits for the broker's answer, or the stop. Empty when it accepted, or gave
+    // no answer in startWait (told on standard error: the viewer goes on and publishes once it
+    // answers), or the stop came first; otherwise the line that ends the run.
+    std::string start(LinkState state, const StopSignal& stop);
 
     // From the receiving thread; neither waits for the broker.
     void linkStateChanged(LinkState state);
@@ -93,6 +95,9 @@ private:
     LinkState linkState_ = LinkState::waitingForDevice;
     std::deque<std::pair<News, std::string>> news_;
     std::optional<std::string> firstAnswer_;  // empty text: accepted
+    // Written once the first answer is in, by whoever sets firstAnswer_; polled by start beside
+    // the stop.
+    UniqueFd answered_;
     bool up_ = false;                         // accepted by the broker and not lost since
     bool stopping_ = false;
     bool ended_ = false;
