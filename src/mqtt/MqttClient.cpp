@@ -91,8 +91,8 @@ bool MqttClient::publish(const MqttMessage& message, int& messageId) {
     const void* payload =
         message.bytes ? static_cast<const void*>(message.bytes->data()) : message.payload.data();
     std::size_t size = message.bytes ? message.bytes->size() : message.payload.size();
-    bool taken = mosquitto_publish(handle_, &messageId, message.topic.c_str(), static_cast<int>(size), payload,
-                                   message.qos, message.retain) == MOSQ_ERR_SUCCESS;
+    bool taken = mosquitto_publish(handle_, &messageId, message.topic.c_str(), static_cast<int>(size),
+                                   payload, message.qos, message.retain) == MOSQ_ERR_SUCCESS;
     if (taken) {
         const std::uint64_t one = 1;
         // Only a counter at its maximum refuses, and then the thread has a wake pending anyway.

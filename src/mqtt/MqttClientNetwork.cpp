@@ -27,8 +27,7 @@ constexpr auto goodbyeBound = std::chrono::milliseconds(300);
 
 void drain(int fd) {
     std::uint64_t count = 0;
-    while (::read(fd, &count, sizeof count) > 0) {
-    }
+    while (::read(fd, &count, sizeof count) > 0) {}
 }
 }  // namespace
 

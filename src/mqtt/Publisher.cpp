@@ -41,7 +41,8 @@ MqttMessage Publisher::stateMessage(const char* state) const {
 }
 
 std::string Publisher::start(LinkState state, const StopSignal& stop) {
-    if (!answered_) return "Failed to connect to MQTT broker " + address_ + ": eventfd: " + std::strerror(errno);
+    if (!answered_)
+        return "Failed to connect to MQTT broker " + address_ + ": eventfd: " + std::strerror(errno);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         linkState_ = state;
@@ -51,7 +52,8 @@ std::string Publisher::start(LinkState state, const StopSignal& stop) {
     // run with its own line, not the one of a loss.
     std::string problem = client_.connect();
     if (problem.empty()) {
-        const InputWait waited = waitUntil(answered_.get(), &stop, std::chrono::steady_clock::now() + startWait);
+        const InputWait waited =
+            waitUntil(answered_.get(), &stop, std::chrono::steady_clock::now() + startWait);
         std::unique_lock<std::mutex> lock(mutex_);
         const bool answered = firstAnswer_.has_value();
         problem = answered ? *firstAnswer_ : std::string();

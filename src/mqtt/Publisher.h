@@ -98,7 +98,7 @@ private:
     // Written once the first answer is in, by whoever sets firstAnswer_; polled by start beside
     // the stop.
     UniqueFd answered_;
-    bool up_ = false;                         // accepted by the broker and not lost since
+    bool up_ = false;  // accepted by the broker and not lost since
     bool stopping_ = false;
     bool ended_ = false;
     // Messages handed to the library and not yet confirmed, by id, with their QoS; and the

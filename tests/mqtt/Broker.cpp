@@ -67,6 +67,12 @@ bool Broker::waitForLog(const std::string& text, std::chrono::milliseconds timeo
     return process_ && process_->waitForErr(text, timeout);
 }
 
+std::string Broker::log() {
+    if (!process_) return {};
+    process_->waitForErr("\n\n", std::chrono::milliseconds(20));  // takes in what has come
+    return process_->err();
+}
+
 void Broker::kill() {
     if (process_) {
         process_->signal(SIGKILL);

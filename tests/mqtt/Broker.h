@@ -28,6 +28,8 @@ public:
     bool start(std::vector<std::string> listenerSettings);
     // Waits until the broker's log has a line with `text` in it.
     bool waitForLog(const std::string& text, std::chrono::milliseconds timeout);
+    // What the broker has logged so far, since its last start.
+    std::string log();
 
 private:
     TempDir dir_;
