@@ -93,7 +93,11 @@ TEST(Publishing, EveryFrameInOrderAsTheCsvAndOfflineWhenKilled) {
         }
         ASSERT_TRUE(eventually([&] { return countOn(*subscriber, "line1/head3/distance") == frames; }, 20s))
             << subscriber->out();
-        std::vector<std::string> rows = csvRows(cwd.path() / "run.csv");
+        // The CSV is written by a queue of its own, which may come after the broker.
+        std::vector<std::string> rows;
+        ASSERT_TRUE(
+            eventually([&] { return (rows = csvRows(cwd.path() / "run.csv")).size() == frames; }, 20s))
+            << rows.size() << " rows";
         std::vector<std::string> payloads = payloadsOn(subscriber->out(), "line1/head3/distance");
         ASSERT_EQ(rows.size(), payloads.size());
         for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rowOf(payloads[i]), rows[i]);
