@@ -162,7 +162,7 @@ TEST(SmallFaults, TheDeviceIsClosedOnExec) {
     int checked = 0;
     for (const auto& entry : fs::directory_iterator(fds)) {
         std::error_code error;
-        if (fs::read_symlink(entry.path(), error) != fs::path(viewer.head.slavePath())) continue;
+        if (fs::read_symlink(entry.path(), error) != fs::path(viewer.head.devicePath())) continue;
         std::ifstream info("/proc/" + std::to_string(viewer.child.pid()) + "/fdinfo/" +
                            entry.path().filename().string());
         std::string word;

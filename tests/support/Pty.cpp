@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -23,13 +24,25 @@ Pty::Pty() : master_(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
     if (unlockpt(master_.get()) != 0) fail("unlockpt");
     char name[128];
     if (ptsname_r(master_.get(), name, sizeof name) != 0) fail("ptsname_r");
-    slavePath_ = name;
+    devicePath_ = name;
+    // Others may have to reach it too: a viewer run as another user.
+    std::filesystem::permissions(linkFolder_.path(), std::filesystem::perms(0755));
+    slavePath_ = (linkFolder_.path() / "ttyHEAD").string();
+    std::filesystem::create_symlink(devicePath_, slavePath_);
     // Raw from the start, so that bytes written before the reader configures the line are not
     // echoed or translated; the termios of a pty pair is the slave's, set through either side.
     termios raw{};
     if (tcgetattr(master_.get(), &raw) != 0) fail("tcgetattr");
     cfmakeraw(&raw);
     if (tcsetattr(master_.get(), TCSANOW, &raw) != 0) fail("tcsetattr");
+}
+
+Pty::~Pty() { hangUp(); }
+
+void Pty::hangUp() {
+    std::error_code ignored;
+    std::filesystem::remove(slavePath_, ignored);
+    master_.reset();
 }
 
 void Pty::write(const Bytes& bytes, std::size_t chunk, std::chrono::microseconds pause) {
