@@ -130,6 +130,8 @@ const std::vector<KeyRow>& keyRows() {
          "save the frame on screen, its JPEG bytes unchanged, as "
          "snapshot_DATE_TIME.ms_distance_mm.jpg in the output folder; never replaces a file"},
         {"F11", "toggle fullscreen"},
+        {"Esc", "leave fullscreen"},
+        {"Q", "quit, as closing the window does (status 0)"},
     };
     return rows;
 }

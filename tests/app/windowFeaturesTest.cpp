@@ -2,6 +2,7 @@
 // sees them: the overlay, the letterboxed picture, and the keys Space and S typed into the
 // focused window under a window manager.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -261,4 +262,37 @@ TEST_F(LiveFeatures, SBeforeAnyFrameSavesNothing) {
         << viewer->err();
     EXPECT_EQ(std::distance(fs::directory_iterator(cwd()), fs::directory_iterator()), 0);
     closeWindow(*viewer);
+}
+
+namespace {
+bool windowIsFullscreen() {
+    RunResult state = run({"/usr/bin/xprop", "-name", title, "_NET_WM_STATE"});
+    return state.status == 0 && state.out.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
+}
+}  // namespace
+
+// Esc leaves fullscreen and goes on showing frames, as in the common players; Q ends the run as
+// the window's close does, whether frames come or the head has sent none yet.
+TEST_F(LiveFeatures, EscLeavesFullscreenAndQQuits) {
+    withWindowManager();
+    if (access("/usr/bin/xprop", X_OK) != 0) GTEST_SKIP() << "xprop is missing";
+    auto head = startHead({"--frames", (dir.path() / "t2").string(), "--fps", "10"});
+    auto viewer = startViewer({"--fullscreen"});
+    ASSERT_TRUE(eventually(windowIsFullscreen, 20s, 100ms)) << "--fullscreen starts fullscreen";
+    ASSERT_TRUE(pressKeys(title, "Escape"));
+    EXPECT_TRUE(eventually([] { return !windowIsFullscreen(); }, 20s, 100ms)) << "Esc leaves fullscreen";
+    const std::size_t lines = countOf(viewer->out(), " Distance: ");
+    EXPECT_TRUE(viewer->waitForOutCount(" Distance: ", lines + 5, 20s)) << "Esc does not end the run";
+    ASSERT_TRUE(pressKeys(title, "q"));
+    EXPECT_EQ(viewer->wait(30s), 0) << viewer->err();
+}
+
+TEST_F(LiveFeatures, QQuitsBeforeTheFirstFrame) {
+    withWindowManager();
+    Pty silentHead;
+    Child viewer({MAIN_BINARY, "-p", silentHead.slavePath()}, cwd(),
+                 Child::Environment{{"SDL_VIDEODRIVER", std::nullopt}});
+    ASSERT_TRUE(viewer.waitForOut("OPENED!", 20s)) << viewer.err();
+    ASSERT_TRUE(eventually([] { return pressKeys(title, "q"); }, 20s, 100ms));
+    EXPECT_EQ(viewer.wait(30s), 0) << viewer.err();
 }

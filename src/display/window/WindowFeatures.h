@@ -25,7 +25,7 @@ struct WindowOptions {
 };
 
 // What the live window adds to the plain display: the keys (Space freezes the picture, S saves
-// the frame on screen, F11 toggles fullscreen), the picture's placement, and the overlay. It
+// the frame on screen, F11 toggles fullscreen, Esc leaves it, Q quits), the picture's placement, and the overlay. It
 // keeps the bytes and facts of the frame in each texture slot, so that what is saved or
 // frozen is exactly the frame on screen. With no option given and no key pressed the window
 // looks and behaves as without it.
@@ -87,6 +87,8 @@ private:
     void toggleFreeze();
     void saveFrameOnScreen();
     void toggleFullscreen();
+    void leaveFullscreen();
+    void quitAsClosed();
     // Under textureMutex: the frame whose picture is on screen.
     const KeptFrame& frameOnScreen() const;
 

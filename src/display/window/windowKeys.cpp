@@ -31,6 +31,12 @@ bool WindowFeatures::handleEvent(const SDL_Event& event) {
         case SDLK_F11:
             toggleFullscreen();
             return true;
+        case SDLK_ESCAPE:
+            leaveFullscreen();
+            return true;
+        case SDLK_q:
+            quitAsClosed();
+            return false;
         default:
             return false;
     }
@@ -69,6 +75,21 @@ void WindowFeatures::saveFrameOnScreen() {
     }
     if (!frame.bytes.empty() && saveSnapshot) {
         saveSnapshot(std::move(frame.bytes), frame.facts.distance);
+    }
+}
+
+// Q ends the viewer exactly as the window's close does: the quit event goes through the one
+// path that requests the stop, in start-up as in the render loop.
+void WindowFeatures::quitAsClosed() {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+}
+
+void WindowFeatures::leaveFullscreen() {
+    std::lock_guard<std::mutex> lock(display->textureMutex);
+    if ((SDL_GetWindowFlags(display->window) & SDL_WINDOW_FULLSCREEN) != 0) {
+        SDL_SetWindowFullscreen(display->window, 0);
     }
 }
 
