@@ -106,13 +106,55 @@ TEST_F(Completion, OffersTheBenchSetUpsFirst) {
     EXPECT_EQ(complete({"profilometer-bench", "c"}), Names{"capture"});
 }
 
-TEST_F(Completion, OffersFoldersForTheOutputFolder) {
+// After every option that takes a value, in each program's table, what its value's name calls
+// for: folders for DIR, files for FILE and PATH, the words of a list such as 0|1, and nothing
+// (never the options) for a number, a URL or an address. Each in both of its spellings where it
+// has two, and as --option=value.
+TEST_F(Completion, OffersWhatEachOptionsValueCallsFor) {
     std::filesystem::create_directories(dir.path() / "runs" / "first");
-    std::filesystem::create_directories(dir.path() / "runs" / "second");
     std::ofstream(dir.path() / "runs" / "notes.txt") << "not a folder\n";
-    std::string runs = (dir.path() / "runs").string() + "/";
-    EXPECT_EQ(complete({"profilometer-viewer", "-p", "/dev/profilometer", "--output-dir", runs}),
-              (Names{runs + "first", runs + "second"}));
+    const std::string runs = (dir.path() / "runs").string() + "/";
+    const Names folders{runs + "first"}, files{runs + "first", runs + "notes.txt"};
+    struct Program {
+        const char* name;
+        std::vector<CliOption> options;
+        std::vector<std::string> lead;  // the words before the option
+    };
+    const Program programs[] = {
+        {"profilometer-viewer", cliOptions(optionRows()), {}},
+        {"profilometer-headsim", headsimOptions(), {}},
+        {"profilometer-bench", benchOptionList(), {"capture"}},
+    };
+    int values = 0;
+    for (const Program& program : programs) {
+        for (const CliOption& option : program.options) {
+            if (option.valueName == nullptr) continue;
+            const std::string value = option.valueName;
+            const bool path = value == "FILE" || value == "PATH" || value == "DIR";
+            Names expected = value == "DIR" ? folders : value == "FILE" || value == "PATH" ? files : Names{};
+            if (value.find('|') != std::string::npos) {
+                std::istringstream words(value);
+                for (std::string word; std::getline(words, word, '|');) expected.insert(word);
+            }
+            std::vector<std::string> spellings;
+            if (option.shortName != '\0') spellings.push_back(std::string("-") + option.shortName);
+            if (option.longName != nullptr) spellings.push_back(std::string("--") + option.longName);
+            for (const std::string& spelling : spellings) {
+                SCOPED_TRACE(std::string(program.name) + " " + spelling + " " + value);
+                std::vector<std::string> words{program.name};
+                words.insert(words.end(), program.lead.begin(), program.lead.end());
+                words.insert(words.end(), {spelling, path ? runs : ""});
+                EXPECT_EQ(complete(words), expected);
+                if (spelling.starts_with("--")) {
+                    words.back() = "=";
+                    words.push_back(path ? runs : "");
+                    EXPECT_EQ(complete(words), expected) << "as " << spelling << "=";
+                }
+                ++values;
+            }
+        }
+    }
+    EXPECT_GE(values, 20) << "every program's options with a value were tried";
 }
 
 TEST_F(Completion, OffersTheHeadsDevicesForP) {
