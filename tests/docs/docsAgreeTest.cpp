@@ -3,6 +3,7 @@
 // read from the table, so a new row is covered by itself.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -239,5 +240,34 @@ TEST(DocsAgree, ReadmeNamesTheFilesTheHelpNames) {
                 EXPECT_NE(readme.find("`" + match[1].str() + "`"), std::string::npos) << match[1];
             }
         }
+    }
+}
+
+// The viewer's man page, as man renders it, has a section for each of what a user reaches beyond
+// the options: each with what it must say.
+TEST(DocsAgree, ManPageRendersTheViewersSections) {
+    const std::string page = std::string(MAN_DIR) + "/profilometer-viewer.1";
+    if (!std::filesystem::exists(page)) GTEST_SKIP() << "no man pages: built without help2man";
+    RunResult rendered = run({"/bin/sh", "-c", "MANWIDTH=250 LC_ALL=C.UTF-8 man -l \"$0\" 2>&1", page});
+    ASSERT_EQ(rendered.status, 0) << rendered.out;
+    const std::vector<std::pair<const char*, std::vector<const char*>>> sections = {
+        {"HTTP", {"/stream.mjpg", "/frame.jpg", "/events", "/status", "X-Distance-Mm", "mpv --untimed --no-cache"}},
+        {"TOKEN", {"Authorization: Bearer TOKEN", "?token=TOKEN", "--serve-token-file"}},
+        {"MQTT", {"PREFIX/distance", "PREFIX/state", "PREFIX/frame", "\"distance_mm\":251", "\"image\":369"}},
+        {"FILES", {"70-profilometer.rules", "profilometer-viewer.desktop", "N_distance_mm.jpg"}},
+        {"SIGNALS", {"SIGINT", "SIGTERM", "SIGHUP", "SIGPIPE"}},
+    };
+    const std::string& text = rendered.out;
+    for (const auto& [heading, phrases] : sections) {
+        SCOPED_TRACE(heading);
+        const std::size_t start = text.find(std::string("\n") + heading + "\n");
+        ASSERT_NE(start, std::string::npos) << text;
+        // The section runs to the next heading, a line that starts with a capital letter.
+        std::size_t end = start + 1;
+        while ((end = text.find('\n', end + 1)) != std::string::npos && end + 1 < text.size() &&
+               !std::isupper(static_cast<unsigned char>(text[end + 1]))) {
+        }
+        const std::string section = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        for (const char* phrase : phrases) EXPECT_NE(section.find(phrase), std::string::npos) << phrase;
     }
 }
