@@ -63,8 +63,8 @@ const std::vector<OptionRow>& optionRows() {
         {'\0', "csv", "FILE",
          "append one row per frame received to FILE, written through at once: time (UTC), seconds "
          "since start, frame, distance_mm, distance_fresh (1 when the frame's own trailer gave the "
-         "distance, 0 when the last one was held) and file (the saved name); a new FILE starts "
-         "with a header row",
+         "distance, 0 when the last one was held), file (the saved name) and image (its N); a new "
+         "FILE starts with a header row",
          [](Settings& s, const char* value) { return nonEmptyPath(s.csvPath, value, "a file"); }},
         {'\0', "summary", nullptr,
          "at the end, print the frames received, saved and dropped and the distance's minimum, "

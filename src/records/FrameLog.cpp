@@ -10,6 +10,7 @@
 
 #include "os/UniqueFd.h"
 #include "os/writeAll.h"
+#include "records/imageName.h"
 
 namespace {
 // The file the rows go to, owned by the queue's writer, which may outlive the log when it is
@@ -50,6 +51,16 @@ bool endsOpenLine(const std::string& path, off_t size) {
     return file && size > 0 && ::pread(file.get(), &last, 1, size - 1) == 1 && last != '\n';
 }
 
+// A file that an earlier viewer began, without the image column, keeps its columns: a reader
+// that goes by the header would otherwise find rows longer than it.
+bool begunWithoutImage(const std::string& path) {
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const std::string old = csvHeader(false);
+    std::string first(old.size(), '\0');
+    return file && ::pread(file.get(), first.data(), first.size(), 0) == static_cast<ssize_t>(first.size()) &&
+           first == old;
+}
+
 // About a thousand rows: half a minute at the head's pace, beside what the pipe of a FIFO holds.
 constexpr std::size_t csvCapacity = 64u << 10;
 
@@ -86,8 +97,9 @@ std::string FrameLog::openCsv(const std::string& path, const std::string& device
     std::string first;
     if (status.st_size == 0) {
         first = csvHeader();
-    } else if (S_ISREG(status.st_mode) && endsOpenLine(path, status.st_size)) {
-        first.push_back('\n');
+    } else if (S_ISREG(status.st_mode)) {
+        imageColumn_ = !begunWithoutImage(path);
+        if (endsOpenLine(path, status.st_size)) first.push_back('\n');
     }
     if (!first.empty() && !file->write(first)) {
         return "Failed to write CSV file " + path + ": " + std::strerror(errno);
@@ -105,11 +117,12 @@ FrameRecord FrameLog::frameReceived(int distance, bool distanceFresh, const std:
                        tally_.received,
                        distance,
                        distanceFresh,
-                       savedFile};
+                       savedFile,
+                       imageNumberOf(savedFile)};
     tally_.add(record);
     if (rows_) {
         // A row that does not fit is counted and told by the queue; the frame goes on.
-        rows_->push(csvRow(record));
+        rows_->push(csvRow(record, imageColumn_));
     }
     return record;
 }

@@ -45,4 +45,5 @@ private:
     std::chrono::steady_clock::time_point start_;
     FrameTally tally_;
     std::unique_ptr<OutputQueue> rows_;  // empty without --csv
+    bool imageColumn_ = true;            // false for a file begun without the image column
 };

@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <ctime>
 
-std::string csvHeader() { return "time,seconds,frame,distance_mm,distance_fresh,file\n"; }
+std::string csvHeader(bool withImage) {
+    return withImage ? "time,seconds,frame,distance_mm,distance_fresh,file,image\n"
+                     : "time,seconds,frame,distance_mm,distance_fresh,file\n";
+}
 
 namespace {
 // The time and seconds columns, as the CSV and the JSON both write them.
@@ -49,12 +52,16 @@ std::string jsonString(const std::string& text) {
 }
 }  // namespace
 
-std::string csvRow(const FrameRecord& record) {
+std::string csvRow(const FrameRecord& record, bool withImage) {
     RecordTimes times = formatTimes(record);
     char fields[160];
     std::snprintf(fields, sizeof fields, "%s,%s,%ld,%d,%d,", times.time, times.seconds, record.frame,
                   record.distance, record.distanceFresh ? 1 : 0);
-    return fields + record.file + "\n";
+    std::string row = fields + record.file;
+    if (withImage) {
+        row += ',' + (record.image ? std::to_string(*record.image) : std::string());
+    }
+    return row + "\n";
 }
 
 std::string recordJson(const FrameRecord& record) {
@@ -65,7 +72,8 @@ std::string recordJson(const FrameRecord& record) {
                   "\"file\":",
                   times.time, times.seconds, record.frame, record.distance,
                   record.distanceFresh ? "true" : "false");
-    return fields + jsonString(record.file) + "}";
+    return fields + jsonString(record.file) +
+           ",\"image\":" + (record.image ? std::to_string(*record.image) : std::string("null")) + "}";
 }
 
 void FrameTally::add(const FrameRecord& record) {

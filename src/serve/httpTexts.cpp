@@ -11,7 +11,9 @@ std::string mjpegPartHead(const FedFrame& frame) {
 }
 
 std::string frameEvent(const FedFrame& frame) {
-    return "id: " + std::to_string(frame.sequence) + "\ndata: " + recordJson(frame.record) + "\n\n";
+    // The id is the frame's number, the same as in its record: a client that resumes with
+    // Last-Event-ID, or matches ids to rows, meets one number per frame.
+    return "id: " + std::to_string(frame.record.frame) + "\ndata: " + recordJson(frame.record) + "\n\n";
 }
 
 std::string statusJson(const char* version, LinkState link, const FedFrame& newest,

@@ -24,7 +24,7 @@ std::string mjpegBoundaryLine();
 // number and distance, up to the empty line before the JPEG bytes.
 std::string mjpegPartHead(const FedFrame& frame);
 
-// One Server-Sent Event: the frame's sequence as its id and its record as JSON.
+// One Server-Sent Event: the frame's number as its id and its record as JSON.
 std::string frameEvent(const FedFrame& frame);
 
 // What the server itself counts, for /status.

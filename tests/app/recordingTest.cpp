@@ -30,7 +30,7 @@ std::string textOf(const fs::path& file) {
     return {bytes.begin(), bytes.end()};
 }
 
-const std::string header = "time,seconds,frame,distance_mm,distance_fresh,file";
+const std::string header = "time,seconds,frame,distance_mm,distance_fresh,file,image";
 
 // True when `text` has the shape of `pattern`, in which 'd' stands for any digit.
 bool shaped(const std::string& text, const std::string& pattern) {
@@ -176,8 +176,9 @@ TEST(Recording, TheCsvHasARowForEveryFrameAsItComes) {
     ASSERT_TRUE(viewer.send(sampleFrame(800, 3), 260, Bytes(80, 0x00)));
     ASSERT_TRUE(viewer.send(sampleFrame(800, 4), 0));
 
-    const std::string expected[] = {",0,250,1,", ",1,260,1,0_260_mm.jpg", ",2,260,0,1_260_mm.jpg",
-                                    ",3,0,1,2_0_mm.jpg"};
+    // The image column is the saved file's N, one less than the frame's number here.
+    const std::string expected[] = {",0,250,1,,", ",1,260,1,0_260_mm.jpg,0", ",2,260,0,1_260_mm.jpg,1",
+                                    ",3,0,1,2_0_mm.jpg,2"};
     // The row follows the distance line as soon as the frame is published.
     ASSERT_TRUE(eventually([&] { return linesOf(csv).size() == 5u; })) << textOf(csv);
     std::vector<std::string> lines = linesOf(csv);
@@ -211,9 +212,28 @@ TEST(Recording, TheCsvHasARowForEveryFrameAsItComes) {
     EXPECT_EQ(again.stop(), 0);
     lines = linesOf(csv);
     EXPECT_EQ(lines[0], header);
-    EXPECT_TRUE(lines[5].ends_with(",0,270,1,")) << lines[5];
+    EXPECT_TRUE(lines[5].ends_with(",0,270,1,,")) << lines[5];
     EXPECT_EQ(again.child().err().find("Summary"), std::string::npos)
         << "the summary is asked for on its own";
+}
+
+// A file an earlier viewer began, without the image column, gets rows of its own columns.
+TEST(Recording, ACsvBegunWithoutTheImageColumnKeepsItsColumns) {
+    TempDir cwd;
+    const fs::path csv = cwd.path() / "run.csv";
+    const std::string oldHeader = "time,seconds,frame,distance_mm,distance_fresh,file";
+    const std::string oldRow = "2026-12-22T09:15:39.614Z,0.081,1,250,1,0_250_mm.jpg";
+    std::ofstream(csv) << oldHeader << "\n" << oldRow << "\n";
+    Viewer viewer({"-s", "--csv", "run.csv"}, cwd.path());
+    ASSERT_TRUE(viewer.send(sampleFrame(800, 1), 250));
+    ASSERT_TRUE(viewer.send(sampleFrame(800, 2), 260));
+    ASSERT_TRUE(eventually([&] { return linesOf(csv).size() == 4u; })) << textOf(csv);
+    EXPECT_EQ(viewer.stop(), 0);
+    const std::vector<std::string> lines = linesOf(csv);
+    EXPECT_EQ(lines[0], oldHeader);
+    EXPECT_EQ(lines[1], oldRow);
+    EXPECT_TRUE(lines[2].ends_with(",0,250,1,")) << lines[2];
+    EXPECT_TRUE(lines[3].ends_with(",1,260,1,0_260_mm.jpg")) << lines[3];
 }
 
 // A full disk under the CSV: told once, and the viewer goes on with a file of whole rows.
@@ -243,7 +263,7 @@ TEST(Recording, ACsvOnAFullFilesystemIsReportedOnceAndTheViewerGoesOn) {
     std::vector<std::string> lines = linesOf(csv);
     EXPECT_EQ(lines[0], header);
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        EXPECT_TRUE(lines[i].ends_with("," + std::to_string(i - 1) + "," + std::to_string(i - 1) + ",1,"))
+        EXPECT_TRUE(lines[i].ends_with("," + std::to_string(i - 1) + "," + std::to_string(i - 1) + ",1,,"))
             << lines[i];
     }
     EXPECT_GT(lines.size(), 50u) << "the rows up to the failing one";

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 
 #include "records/frameRecord.h"
 
@@ -9,32 +10,36 @@ using namespace std::chrono;
 
 namespace {
 FrameRecord record(long long epochMillis, long long sinceStartMillis, long frame, int distance, bool fresh,
-                   std::string file = {}) {
+                   std::string file = {}, std::optional<int> image = {}) {
     return {system_clock::time_point(milliseconds(epochMillis)),
             milliseconds(sinceStartMillis),
             frame,
             distance,
             fresh,
-            std::move(file)};
+            std::move(file),
+            image};
 }
 }  // namespace
 
 TEST(CsvRow, FieldsInTheirColumns) {
-    EXPECT_EQ(csvHeader(), "time,seconds,frame,distance_mm,distance_fresh,file\n");
+    EXPECT_EQ(csvHeader(), "time,seconds,frame,distance_mm,distance_fresh,file,image\n");
+    EXPECT_EQ(csvHeader(false), "time,seconds,frame,distance_mm,distance_fresh,file\n");
     struct Case {
         FrameRecord record;
-        std::string row;
+        std::string row;  // without the image column, which follows it
+        std::string image;
     };
     const Case cases[] = {
-        {record(0, 0, 0, 250, true), "1970-01-01T00:00:00.000Z,0.000,0,250,1,\n"},
-        {record(1798189203005, 3723045, 41, 0, false, "40_0_mm.jpg"),
-         "2026-12-25T09:00:03.005Z,3723.045,41,0,0,40_0_mm.jpg\n"},
-        {record(951782399999, 999, 7, 65535, true, "6_65535_mm.jpg"),
-         "2000-02-28T23:59:59.999Z,0.999,7,65535,1,6_65535_mm.jpg\n"},
-        {record(-1, 1, 1, -4, true), "1969-12-31T23:59:59.999Z,0.001,1,-4,1,\n"},
+        {record(0, 0, 0, 250, true), "1970-01-01T00:00:00.000Z,0.000,0,250,1,", ""},
+        {record(1798189203005, 3723045, 41, 0, false, "40_0_mm.jpg", 40),
+         "2026-12-25T09:00:03.005Z,3723.045,41,0,0,40_0_mm.jpg", "40"},
+        {record(951782399999, 999, 7, 65535, true, "1206_65535_mm.jpg", 1206),
+         "2000-02-28T23:59:59.999Z,0.999,7,65535,1,1206_65535_mm.jpg", "1206"},
+        {record(-1, 1, 1, -4, true), "1969-12-31T23:59:59.999Z,0.001,1,-4,1,", ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(csvRow(c.record), c.row);
+        EXPECT_EQ(csvRow(c.record), c.row + "," + c.image + "\n");
+        EXPECT_EQ(csvRow(c.record, false), c.row + "\n");
     }
 }
 
@@ -46,13 +51,13 @@ TEST(RecordJson, TheCsvFieldsByTheirColumnNames) {
     const Case cases[] = {
         {record(0, 0, 0, 250, true),
          R"({"time":"1970-01-01T00:00:00.000Z","seconds":0.000,"frame":0,"distance_mm":250,)"
-         R"("distance_fresh":true,"file":""})"},
-        {record(1798189203005, 3723045, 41, 0, false, "40_0_mm.jpg"),
+         R"("distance_fresh":true,"file":"","image":null})"},
+        {record(1798189203005, 3723045, 41, 0, false, "40_0_mm.jpg", 40),
          R"({"time":"2026-12-25T09:00:03.005Z","seconds":3723.045,"frame":41,"distance_mm":0,)"
-         R"("distance_fresh":false,"file":"40_0_mm.jpg"})"},
+         R"("distance_fresh":false,"file":"40_0_mm.jpg","image":40})"},
         {record(-1, 1, 1, -4, true, "a\"b\\c\n"),
          R"({"time":"1969-12-31T23:59:59.999Z","seconds":0.001,"frame":1,"distance_mm":-4,)"
-         R"("distance_fresh":true,"file":"a\"b\\c\u000a"})"},
+         R"("distance_fresh":true,"file":"a\"b\\c\u000a","image":null})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);

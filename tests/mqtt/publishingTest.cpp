@@ -36,7 +36,7 @@ std::vector<std::string> csvRows(const fs::path& file) {
 // The CSV row a distance message stands for: its fields, as the CSV writes them, in the CSV's
 // order.
 std::string rowOf(const std::string& json) {
-    const char* names[] = {"time", "seconds", "frame", "distance_mm", "distance_fresh", "file"};
+    const char* names[] = {"time", "seconds", "frame", "distance_mm", "distance_fresh", "file", "image"};
     std::string row;
     for (const char* name : names) {
         std::string key = std::string("\"") + name + "\":";
@@ -47,6 +47,7 @@ std::string rowOf(const std::string& json) {
         std::string value = json.substr(at, end - at);
         if (value.starts_with('"')) value = value.substr(1, value.size() - 2);
         if (value == "true" || value == "false") value = value == "true" ? "1" : "0";
+        if (value == "null") value.clear();
         row += (row.empty() ? "" : ",") + value;
     }
     return row;

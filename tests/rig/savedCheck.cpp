@@ -16,7 +16,7 @@ std::map<std::string, std::pair<int, int>> csvRows(const std::filesystem::path& 
     std::getline(in, line);  // the header
     while (std::getline(in, line)) {
         const std::vector<std::string> fields = csvFields(line);
-        if (fields.size() == 6 && !fields[5].empty()) {
+        if (fields.size() >= 6 && !fields[5].empty()) {
             rows[fields[5]] = {std::stoi(fields[3]), std::stoi(fields[4])};
         }
     }

@@ -130,10 +130,11 @@ std::vector<std::string> csvAsJson(const fs::path& csv) {
     std::getline(lines, line);  // the header
     while (std::getline(lines, line)) {
         std::vector<std::string> f = csvFields(line);
-        f.resize(6);
+        f.resize(7);
         rows.push_back("{\"time\":\"" + f[0] + "\",\"seconds\":" + f[1] + ",\"frame\":" + f[2] +
                        ",\"distance_mm\":" + f[3] + ",\"distance_fresh\":" +
-                       (f[4] == "1" ? "true" : "false") + ",\"file\":\"" + f[5] + "\"}");
+                       (f[4] == "1" ? "true" : "false") + ",\"file\":\"" + f[5] + "\",\"image\":" +
+                       (f[6].empty() ? "null" : f[6]) + "}");
     }
     return rows;
 }
@@ -162,7 +163,8 @@ TEST(ServedRecords, EventsFrameAndStatusMatchTheCsv) {
     std::string sent = textOf(out.path() / "events");
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_NE(sent.find("id: " + std::to_string(i + 1) + "\ndata: " + rows[i] + "\n\n"),
+        // The event's id is the frame's number, as in its row.
+        EXPECT_NE(sent.find("id: " + std::to_string(i) + "\ndata: " + rows[i] + "\n\n"),
                   std::string::npos)
             << sent;
     }

@@ -98,7 +98,8 @@ FedFrame fedFrame() {
                     41,
                     250,
                     true,
-                    "40_250_mm.jpg"};
+                    "40_250_mm.jpg",
+                    40};
     frame.tally.received = 42;
     frame.tally.saved = 41;
     frame.tally.dropped = 2;
@@ -114,8 +115,9 @@ TEST(HttpTexts, PartEventAndStatus) {
               "Content-Type: image/jpeg\r\nContent-Length: 1234\r\nX-Frame-Number: 41\r\n"
               "X-Distance-Mm: 250\r\nX-Distance-Fresh: 1\r\n\r\n");
     const std::string json = R"({"time":"2026-12-25T09:00:03.005Z","seconds":3723.045,"frame":41,)"
-                             R"("distance_mm":250,"distance_fresh":true,"file":"40_250_mm.jpg"})";
-    EXPECT_EQ(frameEvent(frame), "id: 8\ndata: " + json + "\n\n");
+                             R"("distance_mm":250,"distance_fresh":true,"file":"40_250_mm.jpg","image":40})";
+    // The id is the frame's number, not the feed's sequence.
+    EXPECT_EQ(frameEvent(frame), "id: 41\ndata: " + json + "\n\n");
     EXPECT_EQ(statusJson("1.2.3", LinkState::lostAndReopening, frame, {3, 17, 1}),
               R"({"version":"1.2.3","link":"lost, reopening","received":42,"saved":41,"dropped":2,"last":)" +
                   json + R"(,"clients":3,"frames_skipped":17,"clients_dropped":1})");
