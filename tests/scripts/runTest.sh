@@ -50,6 +50,28 @@ done <<'CASES'
 -rp /dev/null|1|^/dev/null is not a serial line
 CASES
 
+# A new user's run says what it does from the start: a line per step and CMake's own progress,
+# all on standard error, in their order, while standard output stays the viewer's alone; and the
+# builds of scripts/test (PROGRESS=0) stay silent.
+folder=$work/progress
+mkdir -p "$folder"
+(cd "$folder" && env -u PROGRESS timeout 300 bash "$repo/scripts/run" --version >out 2>err) ||
+  fail "scripts/run --version: status $?: $(cat "$folder/err")"
+previous=0
+for expected in '^run: checking the Debian packages' '^run: building the viewer' \
+  '^\[100%\] Built target main$' '^run: starting the viewer'; do
+  at=$(grep -nE "$expected" "$folder/err" | head -n 1 | cut -d: -f1 || true)
+  if [[ -z $at ]] || ((at <= previous)); then
+    fail "scripts/run --version: no line '$expected' after line $previous of its progress: $(cat "$folder/err")"
+  else
+    previous=$at
+  fi
+done
+[[ $(cat "$folder/out") =~ ^profilometer-viewer\ [0-9.]+$ ]] ||
+  fail "scripts/run --version: standard output is more than the viewer's: $(cat "$folder/out")"
+quiet=$(PROGRESS=0 bash "$repo/scripts/build" --target main 2>&1)
+[[ -z $quiet ]] || fail "PROGRESS=0 scripts/build printed: $quiet"
+
 # Ctrl-C on a run that saves: the frames are in the caller's folder and the status is the viewer's.
 folder=$work/saving
 mkdir -p "$folder"
@@ -91,4 +113,4 @@ else
 fi
 
 ((failures == 0)) || exit 1
-echo "run test: scripts/run passes its arguments, saves in the caller's folder and ends with the viewer's status after Ctrl-C and the window's close"
+echo "run test: scripts/run shows its steps and the build's progress, passes its arguments, saves in the caller's folder and ends with the viewer's status after Ctrl-C and the window's close"
