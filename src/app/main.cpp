@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
         {settings->osd, settings->keepAspect, settings->fullscreen, settings->resizable},
         [&](std::vector<unsigned char> bytes, int distance) { snapshots.save(std::move(bytes), distance); },
         receiver->linkStateForOverlay());
+    features.showLinkProblem(receiver->linkProblemForOverlay());
     bool window = openWindow(displayer);
     if (window) {
         features.start(displayer);
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
     // at any step, while the device is missing or before its first frame; the run then ends
     // with status 0 too.
     if (window) {
-        watchWindowWhileStarting(displayer, *stop);
+        watchWindowWhileStarting(displayer, *stop, features.drawsOverlay());
     }
     receiver->openStream(settings->serialPort.c_str());
     // A file, a FIFO or /dev/zero would be read for ever as if a head sent it.

@@ -41,11 +41,16 @@ bool openWindow(Displayer& displayer) {
     return false;
 }
 
-void watchWindowWhileStarting(Displayer& displayer, StopSignal& stop) {
-    // The window is not drawn before the render loop starts; a redraw it asks for now is made
-    // by the loop's first pass.
+void watchWindowWhileStarting(Displayer& displayer, StopSignal& stop, bool drawing) {
+    // Without drawing, the window is not drawn before the render loop starts; a redraw it asks
+    // for now is made by the loop's first pass. With it, the overlay's redraw timer asks for a
+    // pass twice a second, so a change of the link's state or its reason shows within that.
     // The display was given the stop, so a close requests it, and the wait that watched ends.
-    stop.setWatch([&displayer] { displayer.drainEvents(&quit); });
+    stop.setWatch([&displayer, drawing] {
+        if (displayer.drainEvents(&quit) && drawing && !quit) {
+            displayer.renderPass();
+        }
+    });
 }
 
 void stopWatchingWindow(StopSignal& stop) { stop.setWatch(nullptr); }

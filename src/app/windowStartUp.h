@@ -11,7 +11,9 @@ bool openWindow(Displayer& displayer);
 // While start-up waits for the device or its first frame, the waits and checks on `stop` keep
 // the window answering, whether the head is missing, silent or trickling: its events are
 // handled, and closing it requests the stop, as Ctrl-C does. The display must have been given
-// `stop` (setStopSignal). Main thread; call stopWatchingWindow before another thread waits on
-// `stop`.
-void watchWindowWhileStarting(Displayer& displayer, StopSignal& stop);
+// `stop` (setStopSignal). With `drawing` (the overlay is on), a pass is drawn whenever the
+// events ask for one, so that the overlay says what start-up waits for; without it the window
+// is left undrawn until the first frame. Main thread; call stopWatchingWindow before another
+// thread waits on `stop`.
+void watchWindowWhileStarting(Displayer& displayer, StopSignal& stop, bool drawing = false);
 void stopWatchingWindow(StopSignal& stop);

@@ -16,6 +16,7 @@
 #include "link/FrameAssembler.h"
 #include "link/Packet.h"
 #include "link/TrailerMisses.h"
+#include "link/LinkProblem.h"
 #include "link/linkState.h"
 #include "link/trailer.h"
 #include "os/StopSignal.h"
@@ -94,6 +95,8 @@ public:
 
     // What the link is doing, for the window's overlay on the main thread.
     const std::atomic<LinkState>* linkStateForOverlay() const { return &linkState; }
+    // Why the device does not open, for the same overlay; see LinkProblem.
+    const LinkProblem* linkProblemForOverlay() const { return &linkProblem; }
     // The stop signal given, or nullptr.
     const StopSignal* givenStopSignal() const { return stopSignal; }
     // openStream refused the path: it opens as no terminal.
@@ -150,6 +153,8 @@ private:
     // What the link is doing. Written by the thread that opens and reads the device, read by
     // the window's overlay on the main thread; atomic.
     std::atomic<LinkState> linkState{LinkState::waitingForDevice};
+    // Why the last attempt to open the device failed; written where linkState is.
+    LinkProblem linkProblem;
     // Told each change of linkState; set before the device is opened. Receiving thread only.
     std::function<void(LinkState)> linkStateWatch;
     void setLinkState(LinkState state);

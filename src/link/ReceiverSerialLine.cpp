@@ -34,12 +34,14 @@ void Receiver::openUntilReady(bool refuseNonTerminal) {
         std::cerr << "Failed to open CDC device file" << std::endl;
         if (!attempt.sameCause(last)) {
             std::cerr << openFailureReason(devicePath, attempt) << std::endl;
+            linkProblem.set(openFailureBrief(devicePath, attempt));
             last = std::move(attempt);
         }
         if (!pauseUnlessStopped(openRetryPause, stopSignal)) {
             return;
         }
     }
+    linkProblem.set({});
     setLinkState(LinkState::streaming);
     std::cout << "successfully opened stream" << std::dec << fd << std::endl;
 }

@@ -81,3 +81,17 @@ std::string openFailureReason(const std::string& path, const OpenAttempt& attemp
     }
     return line;
 }
+
+std::string openFailureBrief(const std::string& path, const OpenAttempt& attempt) {
+    switch (attempt.failure) {
+        case OpenAttempt::Failure::none:
+            return {};
+        case OpenAttempt::Failure::held:
+            return path + ": in use by another program";
+        case OpenAttempt::Failure::notTerminal:
+            return path + ": not a serial line but " + attempt.kind;
+        case OpenAttempt::Failure::openFailed:
+            break;
+    }
+    return path + ": " + std::strerror(attempt.error);
+}

@@ -33,3 +33,6 @@ OpenAttempt openSerialDevice(const char* path);
 
 // The one line that explains a failed attempt, with a hint where the user can mend it.
 std::string openFailureReason(const std::string& path, const OpenAttempt& attempt);
+
+// The same in a few words, for a line of the window: the path and the reason alone.
+std::string openFailureBrief(const std::string& path, const OpenAttempt& attempt);

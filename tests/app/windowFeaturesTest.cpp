@@ -296,3 +296,39 @@ TEST_F(LiveFeatures, QQuitsBeforeTheFirstFrame) {
     ASSERT_TRUE(eventually([] { return pressKeys(title, "q"); }, 20s, 100ms));
     EXPECT_EQ(viewer.wait(30s), 0) << viewer.err();
 }
+
+// A window started without a terminal, as from the menu, says why it shows no picture: the
+// overlay's link line names the device, the reason and that the viewer goes on trying. Read off
+// the screen as a user reads it, by OCR.
+TEST_F(LiveFeatures, TheOverlaySaysWhyTheDeviceDoesNotOpen) {
+    const std::string device = "/dev/no-such-head";
+    ASSERT_FALSE(fs::exists(device));
+    if (!fs::exists("/usr/bin/tesseract") || !fs::exists("/usr/bin/import")) {
+        GTEST_SKIP() << "tesseract or ImageMagick's import is missing";
+    }
+    Child viewer({MAIN_BINARY, "-p", device, "--osd"}, cwd(), Child::Environment{{"SDL_VIDEODRIVER", std::nullopt}});
+    ASSERT_TRUE(viewer.waitForErr("Failed to open CDC device file", 20s)) << viewer.err();
+    // The overlay's lines at the top left.
+    const fs::path shot = dir.path() / "overlay.png";
+    const std::string read = "import -window root -crop 1600x340+0+0 +repage \"$0\" && "
+                             "tesseract \"$0\" stdout 2>/dev/null";
+    std::string text;
+    const bool said = eventually(
+        [&] {
+            RunResult ocr = run({"/bin/sh", "-c", read, shot.string()}, 60s);
+            text.clear();
+            for (char c : ocr.out) {
+                if (c == '\n' || c == ' ') {
+                    if (!text.empty() && text.back() != ' ') text += ' ';
+                } else {
+                    text += c;
+                }
+            }
+            return text.find(device) != std::string::npos &&
+                   text.find("No such file or directory") != std::string::npos &&
+                   text.find("still trying") != std::string::npos;
+        },
+        60s, 200ms);
+    EXPECT_TRUE(said) << "read: " << text;
+    closeWindow(viewer);
+}

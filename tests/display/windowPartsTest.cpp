@@ -91,7 +91,9 @@ TEST(LinkText, NamesEachStateAndASilentLink) {
         LinkState state;
         int silentSeconds;
         const char* want;
+        const char* problem = "";
     };
+    const char* missing = "/dev/ttyACM0: No such file or directory";
     const Case cases[] = {
         {LinkState::waitingForDevice, 0, "waiting for the device"},
         {LinkState::streaming, 0, "streaming"},
@@ -99,9 +101,16 @@ TEST(LinkText, NamesEachStateAndASilentLink) {
         {LinkState::streaming, 2, "no frame for 2 s"},
         {LinkState::streaming, 75, "no frame for 75 s"},
         {LinkState::lostAndReopening, 9, "lost, reopening"},
+        // Why the device does not open, while it does not.
+        {LinkState::waitingForDevice, 0,
+         "waiting for the device /dev/ttyACM0: No such file or directory; still trying", missing},
+        {LinkState::lostAndReopening, 3,
+         "lost, reopening /dev/ttyACM0: No such file or directory; still trying", missing},
+        {LinkState::streaming, 0, "streaming", missing},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(linkText(c.state, c.silentSeconds), c.want);
+        SCOPED_TRACE(c.want);
+        EXPECT_EQ(linkText(c.state, c.silentSeconds, c.problem), c.want);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "display/sdlHandles.h"
 #include "display/window/Overlay.h"
 #include "display/window/distanceHistory.h"
+#include "link/LinkProblem.h"
 #include "link/linkState.h"
 
 class Displayer;
@@ -45,6 +46,10 @@ public:
     void start(Displayer& display);
     // Main thread, once no pass runs any more: stops the redraw timer.
     void stop();
+    // Main thread, before start: where the overlay learns why the device does not open.
+    void showLinkProblem(const LinkProblem* problem) { linkProblem = problem; }
+    // The overlay is drawn: start-up may then draw the window while it waits for the head.
+    bool drawsOverlay() const { return overlay != nullptr; }
 
     // Converting thread, no lock: a frame about to be converted, with what the receiver knew.
     void frameArriving(const std::vector<unsigned char>& frame, const FrameFacts& facts);
@@ -96,6 +101,8 @@ private:
     const SnapshotSink saveSnapshot;
     // Written by the receiving thread, read here; atomic. Null: always "streaming".
     const std::atomic<LinkState>* linkState;
+    // Written by the thread that opens the device, read by the pass; its own lock. May be null.
+    const LinkProblem* linkProblem = nullptr;
     // Set by start on the main thread before any conversion, then only read.
     Displayer* display = nullptr;
 
