@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "serve/RecentRecords.h"
+
 #ifdef VIEWER_SERVE
 #include "serve/HttpServer.h"
 #include "serve/accessToken.h"
@@ -11,7 +13,7 @@
 Serving::Serving() = default;
 Serving::~Serving() { stop(); }
 
-bool Serving::start(const Settings& settings, const FrameFeed& feed, const std::atomic<LinkState>* link) {
+bool Serving::start(const Settings& settings, FrameFeed& feed, const std::atomic<LinkState>* link) {
     if (settings.serve.empty()) return true;
     ServeAddress address;
     parseServeAddress(settings.serve, address);
@@ -28,6 +30,9 @@ bool Serving::start(const Settings& settings, const FrameFeed& feed, const std::
         tokenMade = true;
     }
     server_ = std::make_unique<HttpServer>(feed, link);
+    recent_ = std::make_unique<RecentRecords>();
+    feed.addEveryFrameReader([recent = recent_.get()](const FedFrame& frame) { recent->add(frame.record); });
+    server_->sendWithPage(recent_.get());
     std::string problem = server_->start(address, token);
     if (!problem.empty()) {
         std::cerr << problem << std::endl;
@@ -49,6 +54,6 @@ void Serving::stop() {
 class HttpServer {};
 Serving::Serving() = default;
 Serving::~Serving() = default;
-bool Serving::start(const Settings&, const FrameFeed&, const std::atomic<LinkState>*) { return true; }
+bool Serving::start(const Settings&, FrameFeed&, const std::atomic<LinkState>*) { return true; }
 void Serving::stop() {}
 #endif

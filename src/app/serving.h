@@ -8,6 +8,7 @@
 #include "link/linkState.h"
 
 class HttpServer;
+class RecentRecords;
 
 // The HTTP server of --serve, beside the window or without one, for the run's length.
 class Serving {
@@ -18,10 +19,14 @@ public:
     // With --serve: reads or makes the token, starts the server on the frames of `feed` and
     // says on standard output where it serves (with a token it made, once). On a failure writes
     // its reason on standard error and gives false: the program then ends with status 1.
-    bool start(const Settings& settings, const FrameFeed& feed, const std::atomic<LinkState>* link);
+    // The records of the last seconds go with the page; they are taken from `feed` with every
+    // frame, so start before frames are fed.
+    bool start(const Settings& settings, FrameFeed& feed, const std::atomic<LinkState>* link);
     // Ends every connection; after the receiving thread has ended and the feed is closed.
     void stop();
 
 private:
     std::unique_ptr<HttpServer> server_;
+    // Fed by the receiving thread through the feed for the whole run, so it outlives stop.
+    std::unique_ptr<RecentRecords> recent_;
 };

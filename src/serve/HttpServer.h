@@ -12,6 +12,7 @@
 
 #include "link/FrameFeed.h"
 #include "link/linkState.h"
+#include "serve/RecentRecords.h"
 #include "serve/httpTexts.h"
 #include "serve/serveAddress.h"
 
@@ -49,6 +50,8 @@ public:
     // Listens on the address and starts the threads. `token`: what every request must carry;
     // empty for none. One line naming what failed otherwise, empty when serving.
     std::string start(const ServeAddress& address, const std::string& token, const ServeLimits& limits = {});
+    // Before start: the records that go with the page, for its chart; none without.
+    void sendWithPage(const RecentRecords* recent) { recent_ = recent; }
     // The port listened on, once started (the one chosen when 0 was asked for).
     int port() const { return port_; }
     // Ends every connection and both threads; the server cannot start again.
@@ -100,6 +103,7 @@ private:
 
     const FrameFeed& feed_;
     const std::atomic<LinkState>* link_;
+    const RecentRecords* recent_ = nullptr;  // set before start; it locks itself
     std::string token_;
     ServeLimits limits_;
     int port_ = 0;

@@ -47,7 +47,8 @@ void HttpServer::route(evhttp_request* request) {
     const char* path = evhttp_uri_get_path(evhttp_request_get_evhttp_uri(request));
     std::string name = path != nullptr ? path : "";
     if (name == "/") {
-        reply(request, 200, "OK", viewerPage(), "text/html; charset=utf-8");
+        reply(request, 200, "OK", viewerPage(recent_ != nullptr ? recent_->json() : "[]"),
+              "text/html; charset=utf-8");
     } else if (name == "/stream.mjpg") {
         startStream(request, false);
     } else if (name == "/events") {

@@ -1,6 +1,9 @@
 #include "serve/viewerPage.h"
 
-const std::string& viewerPage() {
+namespace {
+const char* const recentMark = "/*recent*/[]";
+
+const std::string& pageText() {
     static const std::string page = R"page(<!doctype html>
 <html lang="en">
 <head>
@@ -61,8 +64,9 @@ async function showNewest() {
 }
 showNewest();
 
-// The last 10 s of frames: [seconds since start, frame number, distance].
-let recent = [];
+// The last 10 s of frames: [seconds since start, frame number, distance]; at first those the
+// viewer sent along with the page.
+let recent = /*recent*/[].map((r) => [r.seconds, r.frame, r.distance_mm]);
 
 function drawChart() {
   const canvas = $("chart"), g = canvas.getContext("2d");
@@ -81,11 +85,14 @@ function drawChart() {
   g.fillText("max " + high + " mm", 6, 16); g.fillText("min " + low + " mm", 6, canvas.height - 6);
   g.fillText("last 10 s", canvas.width - 70, 16);
 }
+drawChart();
 
 const events = new EventSource("events" + query);
 events.onmessage = (message) => {
   const row = JSON.parse(message.data);
   showNewest();
+  // The newest frame may have come with the page already.
+  if (recent.length > 0 && row.frame <= recent[recent.length - 1][1]) return;
   recent.push([row.seconds, row.frame, row.distance_mm]);
   recent = recent.filter((r) => row.seconds - r[0] <= 10);
   const second = recent.filter((r) => row.seconds - r[0] <= 1);
@@ -111,5 +118,17 @@ pollStatus();
 </body>
 </html>
 )page";
+    return page;
+}
+}  // namespace
+
+std::string viewerPage(const std::string& recent) {
+    std::string page = pageText();
+    // Inside a script: no "</script>" may come from the data, so '<' is written as an escape.
+    std::string safe;
+    for (char c : recent) {
+        safe += c == '<' ? std::string("\\u003c") : std::string(1, c);
+    }
+    page.replace(page.find(recentMark), std::string(recentMark).size(), safe);
     return page;
 }

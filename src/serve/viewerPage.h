@@ -7,5 +7,6 @@
 // newest frame, fetched as each frame is announced by the events, so that the distance beside
 // it is its own. Everything is in the one
 // page, with no outside assets, so it works offline. A ?token= in the page's address is passed
-// on to the stream, the events and the status.
-const std::string& viewerPage();
+// on to the stream, the events and the status. `recent`, a JSON array of the records of the
+// last 10 s (RecentRecords::json), fills the chart at once when the page opens.
+std::string viewerPage(const std::string& recent = "[]");

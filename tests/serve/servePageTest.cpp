@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "servedViewer.h"
 
@@ -92,4 +93,48 @@ TEST(ServedPage, ShowsThePictureAndTheDistanceOfTheFrameOnShow) {
         EXPECT_NE(text.find("Link: streaming"), std::string::npos) << text;
         EXPECT_NE(text.find("Received " + std::to_string(i + 1)), std::string::npos) << text;
     }
+}
+
+namespace {
+// The columns of a PNG in which the chart's line colour (#06c) shows.
+int chartLineColumns(const fs::path& png) {
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> loaded(IMG_Load(png.c_str()), SDL_FreeSurface);
+    if (!loaded) return -1;
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> rgb(
+        SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGB24, 0), SDL_FreeSurface);
+    int columns = 0;
+    for (int x = 0; x < rgb->w; ++x) {
+        for (int y = 0; y < rgb->h; ++y) {
+            const auto* pixel = static_cast<const unsigned char*>(rgb->pixels) + y * rgb->pitch + 3 * x;
+            if (pixel[0] < 50 && std::abs(pixel[1] - 102) < 40 && std::abs(pixel[2] - 204) < 40) {
+                ++columns;
+                break;
+            }
+        }
+    }
+    return columns;
+}
+}  // namespace
+
+// A page opened after the frames came, with none coming since, still charts them: the records
+// of the last 10 s come with the page. The events alone would give it one point at most.
+TEST(ServedPage, TheChartHasTheLastSecondsAtLoad) {
+    ServedViewer viewer;
+    ASSERT_TRUE(viewer.ready()) << viewer.output();
+    const Bytes frame = colourJpeg(320, 240, 220, 40, 40);
+    // Half a second apart, as a slow head sends them: 2.5 s of the chart's 10 s, some 120 of
+    // its 480 columns.
+    for (int distance : {1000, 1400, 1100, 1600, 1200, 1500}) {
+        ASSERT_TRUE(viewer.send(frame, distance)) << viewer.output();
+        std::this_thread::sleep_for(500ms);
+    }
+    TempDir out;
+    const fs::path png = out.path() / "chart.png";
+    int columns = 0;
+    for (int attempt = 0; attempt < 5 && columns < 50; ++attempt) {
+        std::string log;
+        ASSERT_TRUE(screenshot(viewer.url("/"), png, log)) << log;
+        columns = chartLineColumns(png);
+    }
+    EXPECT_GE(columns, 50) << "the chart's line runs across the frames received before the page opened";
 }

@@ -1,9 +1,14 @@
 // The server's pure parts: its address and token, and the texts it sends.
 #include <gtest/gtest.h>
 
+#include <array>
+
+#include "serve/RecentRecords.h"
 #include "serve/accessToken.h"
 #include "serve/httpTexts.h"
 #include "serve/serveAddress.h"
+#include "serve/viewerPage.h"
+#include "waiting.h"
 
 TEST(ServeAddress, HostAndPort) {
     struct Case {
@@ -125,4 +130,24 @@ TEST(HttpTexts, PartEventAndStatus) {
         statusJson("1.2.3", LinkState::waitingForDevice, FedFrame{}, {}),
         R"({"version":"1.2.3","link":"waiting for the device","received":0,"saved":0,"dropped":0,"last":null,)"
         R"("clients":0,"frames_skipped":0,"clients_dropped":0})");
+}
+
+// What goes with the page: the records of the last 10 s before the newest, oldest first.
+TEST(RecentRecords, KeepTheLastTenSeconds) {
+    RecentRecords recent;
+    EXPECT_EQ(recent.json(), "[]");
+    FrameRecord record;
+    for (long frame = 0; frame < 4; ++frame) {
+        record.frame = frame;
+        record.sinceStart = std::chrono::milliseconds(std::array{0, 4000, 10000, 10001}[frame]);
+        recent.add(record);
+    }
+    const std::string json = recent.json();
+    EXPECT_EQ(json.find("\"frame\":0,"), std::string::npos) << "10.001 s before the newest: gone";
+    EXPECT_EQ(countOf(json, "\"frame\":"), 3u) << json;
+    EXPECT_LT(json.find("\"frame\":1,"), json.find("\"frame\":3,")) << json;
+    // In the page's script, where no "</script>" may close it early.
+    const std::string page = viewerPage(R"([{"file":"</script>"}])");
+    EXPECT_EQ(page.find("</script>\"}]"), std::string::npos);
+    EXPECT_NE(page.find(R"([{"file":"\u003c/script>"}].map()"), std::string::npos);
 }
