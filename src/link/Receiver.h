@@ -14,9 +14,9 @@
 
 #include "link/DropReport.h"
 #include "link/FrameAssembler.h"
+#include "link/LinkProblem.h"
 #include "link/Packet.h"
 #include "link/TrailerMisses.h"
-#include "link/LinkProblem.h"
 #include "link/linkState.h"
 #include "link/trailer.h"
 #include "os/StopSignal.h"

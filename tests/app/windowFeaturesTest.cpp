@@ -306,12 +306,14 @@ TEST_F(LiveFeatures, TheOverlaySaysWhyTheDeviceDoesNotOpen) {
     if (!fs::exists("/usr/bin/tesseract") || !fs::exists("/usr/bin/import")) {
         GTEST_SKIP() << "tesseract or ImageMagick's import is missing";
     }
-    Child viewer({MAIN_BINARY, "-p", device, "--osd"}, cwd(), Child::Environment{{"SDL_VIDEODRIVER", std::nullopt}});
+    Child viewer({MAIN_BINARY, "-p", device, "--osd"}, cwd(),
+                 Child::Environment{{"SDL_VIDEODRIVER", std::nullopt}});
     ASSERT_TRUE(viewer.waitForErr("Failed to open CDC device file", 20s)) << viewer.err();
     // The overlay's lines at the top left.
     const fs::path shot = dir.path() / "overlay.png";
-    const std::string read = "import -window root -crop 1600x340+0+0 +repage \"$0\" && "
-                             "tesseract \"$0\" stdout 2>/dev/null";
+    const std::string read =
+        "import -window root -crop 1600x340+0+0 +repage \"$0\" && "
+        "tesseract \"$0\" stdout 2>/dev/null";
     std::string text;
     const bool said = eventually(
         [&] {

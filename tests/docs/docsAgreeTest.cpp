@@ -251,7 +251,8 @@ TEST(DocsAgree, ManPageRendersTheViewersSections) {
     RunResult rendered = run({"/bin/sh", "-c", "MANWIDTH=250 LC_ALL=C.UTF-8 man -l \"$0\" 2>&1", page});
     ASSERT_EQ(rendered.status, 0) << rendered.out;
     const std::vector<std::pair<const char*, std::vector<const char*>>> sections = {
-        {"HTTP", {"/stream.mjpg", "/frame.jpg", "/events", "/status", "X-Distance-Mm", "mpv --untimed --no-cache"}},
+        {"HTTP",
+         {"/stream.mjpg", "/frame.jpg", "/events", "/status", "X-Distance-Mm", "mpv --untimed --no-cache"}},
         {"TOKEN", {"Authorization: Bearer TOKEN", "?token=TOKEN", "--serve-token-file"}},
         {"MQTT", {"PREFIX/distance", "PREFIX/state", "PREFIX/frame", "\"distance_mm\":251", "\"image\":369"}},
         {"FILES", {"70-profilometer.rules", "profilometer-viewer.desktop", "N_distance_mm.jpg"}},
@@ -265,9 +266,9 @@ TEST(DocsAgree, ManPageRendersTheViewersSections) {
         // The section runs to the next heading, a line that starts with a capital letter.
         std::size_t end = start + 1;
         while ((end = text.find('\n', end + 1)) != std::string::npos && end + 1 < text.size() &&
-               !std::isupper(static_cast<unsigned char>(text[end + 1]))) {
-        }
-        const std::string section = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+               !std::isupper(static_cast<unsigned char>(text[end + 1]))) {}
+        const std::string section =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         for (const char* phrase : phrases) EXPECT_NE(section.find(phrase), std::string::npos) << phrase;
     }
 }

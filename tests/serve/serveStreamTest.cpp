@@ -132,9 +132,9 @@ std::vector<std::string> csvAsJson(const fs::path& csv) {
         std::vector<std::string> f = csvFields(line);
         f.resize(7);
         rows.push_back("{\"time\":\"" + f[0] + "\",\"seconds\":" + f[1] + ",\"frame\":" + f[2] +
-                       ",\"distance_mm\":" + f[3] + ",\"distance_fresh\":" +
-                       (f[4] == "1" ? "true" : "false") + ",\"file\":\"" + f[5] + "\",\"image\":" +
-                       (f[6].empty() ? "null" : f[6]) + "}");
+                       ",\"distance_mm\":" + f[3] +
+                       ",\"distance_fresh\":" + (f[4] == "1" ? "true" : "false") + ",\"file\":\"" + f[5] +
+                       "\",\"image\":" + (f[6].empty() ? "null" : f[6]) + "}");
     }
     return rows;
 }
@@ -164,8 +164,7 @@ TEST(ServedRecords, EventsFrameAndStatusMatchTheCsv) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(i);
         // The event's id is the frame's number, as in its row.
-        EXPECT_NE(sent.find("id: " + std::to_string(i) + "\ndata: " + rows[i] + "\n\n"),
-                  std::string::npos)
+        EXPECT_NE(sent.find("id: " + std::to_string(i) + "\ndata: " + rows[i] + "\n\n"), std::string::npos)
             << sent;
     }
     EXPECT_EQ(frame.status, 0);

@@ -102,8 +102,8 @@ void WindowFeatures::drawOverlay(SDL_Renderer* renderer) {
     shownValues.distance = frameOnScreen().facts.distance;
     const int silentSeconds =
         static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(now - lastFrameAt).count());
-    shownValues.link = linkText(linkState != nullptr ? linkState->load() : LinkState::streaming, silentSeconds,
-                                linkProblem != nullptr ? linkProblem->text() : std::string());
+    shownValues.link = linkText(linkState != nullptr ? linkState->load() : LinkState::streaming,
+                                silentSeconds, linkProblem != nullptr ? linkProblem->text() : std::string());
     shownValues.frozen = frozen;
     overlay->draw(renderer, shownValues, history, now);
 }

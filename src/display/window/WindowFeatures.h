@@ -26,10 +26,10 @@ struct WindowOptions {
 };
 
 // What the live window adds to the plain display: the keys (Space freezes the picture, S saves
-// the frame on screen, F11 toggles fullscreen, Esc leaves it, Q quits), the picture's placement, and the overlay. It
-// keeps the bytes and facts of the frame in each texture slot, so that what is saved or
-// frozen is exactly the frame on screen. With no option given and no key pressed the window
-// looks and behaves as without it.
+// the frame on screen, F11 toggles fullscreen, Esc leaves it, Q quits), the picture's
+// placement, and the overlay. It keeps the bytes and facts of the frame in each texture slot,
+// so that what is saved or frozen is exactly the frame on screen. With no option given and no
+// key pressed the window looks and behaves as without it.
 class WindowFeatures {
 public:
     // Receives the JPEG bytes of the frame on screen and its distance when the user presses S;
