@@ -92,7 +92,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::thread worker;
-    if (!stop->check()) {
+    // The line is open but not yet raw: the head's first bytes would meet a line that still
+    // edits and echoes them. So the window's watch, which may draw the overlay, does not run
+    // here; a stop signal that came meanwhile is seen by the first wait for the head.
+    if (!stop->requested()) {
         receiver->initSerial();
         receiver->initTextures();
         receiver->fillBuffer(false);
