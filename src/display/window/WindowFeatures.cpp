@@ -6,13 +6,19 @@
 
 namespace {
 constexpr Uint32 redrawIntervalMs = 500;
+}  // namespace
 
-// Runs on SDL's timer thread; pushing to the loop is safe from any thread.
-Uint32 pushRedraw(Uint32 interval, void* shown) {
-    static_cast<Displayer*>(shown)->pushToLoop(WindowFeatures::redrawEventType());
+// Runs on SDL's timer thread; pushing to the loop is safe from any thread. SDL_RemoveTimer does
+// not wait for a call under way, so stop takes the same lock: once it has, no call is left that
+// could reach a display being taken down.
+Uint32 WindowFeatures::onRedrawTimer(Uint32 interval, void* features) {
+    auto* self = static_cast<WindowFeatures*>(features);
+    std::lock_guard<std::mutex> lock(self->redrawMutex);
+    if (self->redrawing) {
+        self->display->pushToLoop(redrawEventType());
+    }
     return interval;
 }
-}  // namespace
 
 Uint32 WindowFeatures::redrawEventType() {
     static const Uint32 type = SDL_RegisterEvents(1);
@@ -37,7 +43,8 @@ void WindowFeatures::start(Displayer& shown) {
     if (options.osd) {
         overlay = Overlay::open();
         if (overlay) {
-            redrawTimer = SDL_AddTimer(redrawIntervalMs, pushRedraw, display);
+            redrawing = true;
+            redrawTimer = SDL_AddTimer(redrawIntervalMs, onRedrawTimer, this);
         }
     }
     display->setFeatures(this);
@@ -48,6 +55,8 @@ void WindowFeatures::stop() {
         SDL_RemoveTimer(redrawTimer);
         redrawTimer = 0;
     }
+    std::lock_guard<std::mutex> lock(redrawMutex);
+    redrawing = false;
 }
 
 void WindowFeatures::frameArriving(const std::vector<unsigned char>& frame, const FrameFacts& facts) {

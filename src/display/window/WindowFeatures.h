@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "display/frameFacts.h"
@@ -133,4 +134,9 @@ private:
     SteadyClock::time_point lastOverlayAt{};
     SDL_Rect letterbox{};
     SDL_TimerID redrawTimer = 0;
+    // Whether the redraw timer may still push its event: set by start before the timer runs,
+    // cleared by stop; read by the timer's calls on SDL's timer thread; under redrawMutex.
+    std::mutex redrawMutex;
+    bool redrawing = false;
+    static Uint32 onRedrawTimer(Uint32 interval, void* features);
 };
