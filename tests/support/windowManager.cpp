@@ -31,7 +31,8 @@ bool WindowManager::installed() {
 
 WindowManager::WindowManager()
     : openbox(std::make_unique<Child>(std::vector<std::string>{onPath("openbox")})) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Generous: on a loaded machine openbox takes its time.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (run({onPath("wmctrl"), "-m"}).status != 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             throw std::runtime_error("openbox did not come up: " + openbox->err());
