@@ -60,8 +60,7 @@ public:
         EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
         EXPECT_EQ(::fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
         const std::vector<char> block(4096, 'x');
-        while (::write(ends[1], block.data(), block.size()) > 0) {
-        }
+        while (::write(ends[1], block.data(), block.size()) > 0) {}
         EXPECT_EQ(::fcntl(ends[1], F_SETFL, 0), 0);
         std::cout.flush();
         std::fflush(stdout);
@@ -75,8 +74,7 @@ public:
     void release() {
         drain = std::thread([fd = ends[0]] {
             char piece[4096];
-            while (::read(fd, piece, sizeof piece) > 0) {
-            }
+            while (::read(fd, piece, sizeof piece) > 0) {}
         });
         ::dup2(saved, STDOUT_FILENO);
         ::close(saved);
@@ -116,7 +114,8 @@ TEST(SnapshotWriter, RefusesTheStartUpPictureAndBoundsItsQueue) {
             stalled.release();
         }
     }
-    EXPECT_EQ(countOf(err.text(), "No snapshot: no frame from the head is on screen yet\n"), 1u) << err.text();
+    EXPECT_EQ(countOf(err.text(), "No snapshot: no frame from the head is on screen yet\n"), 1u)
+        << err.text();
     EXPECT_EQ(countOf(err.text(), " snapshots are still being written\n"), 4u) << err.text();
     std::size_t files = 0;
     for (const auto& entry : fs::directory_iterator(dir.path())) {

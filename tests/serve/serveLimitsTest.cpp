@@ -93,8 +93,9 @@ TEST(ServeLimits, StalledClientsAreDroppedWhileEveryFrameIsSaved) {
     stalled.wait(10s);
 }
 
-// A stream client reading 4 KB a second, far slower than the head sends, is sent the newest frame each time it has taken a part:
-// it stays connected, and the frames it was not ready for are counted in the status.
+// A stream client reading 4 KB a second, far slower than the head sends, is sent the newest
+// frame each time it has taken a part: it stays connected, and the frames it was not ready for
+// are counted in the status.
 TEST(ServeLimits, FramesASlowReaderMissesAreCountedAsSkipped) {
     ServedViewer viewer;
     ASSERT_TRUE(viewer.ready()) << viewer.output();
@@ -118,7 +119,8 @@ TEST(ServeLimits, FramesASlowReaderMissesAreCountedAsSkipped) {
     done = true;
     head.join();
     EXPECT_TRUE(counted) << statusOf(viewer);
-    EXPECT_NE(statusOf(viewer).find("\"clients\":1,"), std::string::npos) << "the slow client is still served";
+    EXPECT_NE(statusOf(viewer).find("\"clients\":1,"), std::string::npos)
+        << "the slow client is still served";
     slow.signal(SIGTERM);
     slow.wait(10s);
 }
