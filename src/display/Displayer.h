@@ -46,9 +46,9 @@ public:
     // given, at the latest after the pass that saw the window being closed or the stop.
     int windowLoop(std::atomic<bool>* quit);
 
-    // What one event asks of the window: true when it must be drawn again. A window close sets
-    // *quit and, with a stop signal given, requests the stop, which wakes every other wait.
-    // Main thread.
+    // What one event asks of the window: true when it must be drawn again. A window close
+    // requests the stop given, which sets its flag (the `quit` of windowLoop) and wakes every
+    // other wait; without a stop signal it sets *quit itself. Main thread.
     bool dispatchEvent(const SDL_Event& event, std::atomic<bool>* quit);
     // Takes every queued event through dispatchEvent; true when one of them asks for a pass.
     // Also what keeps the window answering while start-up waits. Main thread.

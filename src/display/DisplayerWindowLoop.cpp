@@ -28,9 +28,12 @@ bool needsRedraw(const SDL_WindowEvent& window) {
 
 bool Displayer::dispatchEvent(const SDL_Event& event, std::atomic<bool>* quit) {
     if (event.type == SDL_QUIT) {
-        *quit = true;
+        // The run's one stop, when there is one: its request sets the flag and wakes every other
+        // wait. Without one (the benches' flip, display tests) the close ends this loop alone.
         if (stopSignal != nullptr) {
             stopSignal->request();
+        } else {
+            *quit = true;
         }
         return true;  // the pass in which the close arrives still draws
     }

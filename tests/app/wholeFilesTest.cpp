@@ -8,6 +8,8 @@
 #include <chrono>
 #include <climits>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "Child.h"
@@ -40,6 +42,30 @@ bool savingInto(pid_t viewer, const fs::path& folder) {
     return false;
 }
 
+// Every thread of the process has taken a SIGSTOP (or is gone).
+bool allStopped(pid_t pid) {
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream in(task.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), {});
+        std::size_t name = stat.rfind(") ");
+        if (name == std::string::npos) continue;
+        char state = stat[name + 2];
+        if (state != 'T' && state != 't' && state != 'Z' && state != 'X') return false;
+    }
+    return true;
+}
+
+// Stops the viewer and looks at it while nothing in it can move: when it is saving a frame into
+// `folder`, it is left stopped in the middle of that save and true comes back; otherwise it
+// goes on.
+bool stoppedWhileSaving(pid_t viewer, const fs::path& folder) {
+    ::kill(viewer, SIGSTOP);
+    if (eventually([&] { return allStopped(viewer); }, 10s, 0ms) && savingInto(viewer, folder)) return true;
+    ::kill(viewer, SIGCONT);
+    return false;
+}
+
 // Every frame saved under a frame's name is the whole frame sent; nothing else is there but a
 // staging file of the fallback, which no frame's name can be.
 void expectOnlyWholeFrames(const fs::path& folder) {
@@ -66,7 +92,9 @@ TEST(WholeFiles, AFrameBeingSavedIsNeverLeftCutShortUnderItsName) {
             std::cout << "skipped: " << ending.name << ": no Xvfb" << std::endl;
             continue;
         }
-        for (int round = 0; round < 3; ++round) {
+        // Rounds go on until three have caught the viewer in a save, or ten have been run.
+        int caughtRounds = 0;
+        for (int round = 0; round < 10 && caughtRounds < 3; ++round) {
             SCOPED_TRACE(std::string(ending.name) + ", round " + std::to_string(round));
             TempDir dir;
             std::unique_ptr<XvfbServer> xvfb;
@@ -90,24 +118,37 @@ TEST(WholeFiles, AFrameBeingSavedIsNeverLeftCutShortUnderItsName) {
                 << "the viewer makes the line raw before the head sends";
 
             // The first frame is only shown; each one after it is saved once its trailer is in.
-            // Caught while it saves one, the viewer is ended there; a save that was over
-            // before it was seen lets the next frame try again.
+            // A killed viewer is caught in a save when it was seen with the file open and the
+            // frame's name never came; an X server, when the viewer was stopped in the save
+            // while the server went. A save that was over before it was seen lets the next
+            // frame try again.
             bool caught = false;
-            for (int frame = 0; frame < 20 && !caught; ++frame) {
+            bool ended = false;
+            for (int frame = 0; frame < 20 && !ended; ++frame) {
                 head.write(concat({bigFrame, trailer(250)}), 65536);
                 if (frame == 0) continue;
                 const fs::path saved = dir.path() / (std::to_string(frame - 1) + "_250_mm.jpg");
+                bool saving = false;
                 ASSERT_TRUE(eventually(
-                    [&] { return (caught = savingInto(viewer.pid(), dir.path())) || fs::exists(saved); }, 20s,
-                    0ms));
-                if (caught && ending.window) {
+                    [&] {
+                        saving = ending.window ? stoppedWhileSaving(viewer.pid(), dir.path())
+                                               : savingInto(viewer.pid(), dir.path());
+                        return saving || fs::exists(saved);
+                    },
+                    60s, 0ms));
+                if (!saving) continue;
+                ended = true;
+                if (ending.window) {
                     xvfb->kill();
-                } else if (caught) {
+                    ::kill(viewer.pid(), SIGCONT);
+                    caught = true;
+                } else {
                     viewer.signal(SIGKILL);
+                    EXPECT_EQ(viewer.wait(10s), 128 + SIGKILL);
+                    caught = !fs::exists(saved);
                 }
             }
-            if (!caught)
-                std::cout << "never caught in a save: the files are checked all the same" << std::endl;
+            caughtRounds += caught ? 1 : 0;
             if (!ending.window) {
                 viewer.signal(SIGKILL);
                 EXPECT_EQ(viewer.wait(10s), 128 + SIGKILL);
@@ -121,5 +162,6 @@ TEST(WholeFiles, AFrameBeingSavedIsNeverLeftCutShortUnderItsName) {
             }
             expectOnlyWholeFrames(dir.path());
         }
+        EXPECT_GT(caughtRounds, 0) << ending.name << ": no round caught the viewer in a save";
     }
 }

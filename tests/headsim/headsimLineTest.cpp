@@ -200,3 +200,20 @@ TEST(headsimLine, AnExistingDeviceGetsTheSameStream) {
     EXPECT_EQ(head.err(), "");
     EXPECT_EQ(head.out(), "headsim: streaming on " + line.slavePath() + "\nheadsim: sent 3 frames\n");
 }
+
+// A head that reads its distance sensor once the picture is out: the trailer follows the frame
+// only after the pause asked for. The pause starts once the frame's last byte is written, which
+// is before the reader has it, so the quiet second read here falls inside the pause however
+// slowly the machine runs.
+TEST(headsimLine, TheTrailerFollowsTheFrameAfterItsDelay) {
+    Child head(withProgram({"--count", "1", "--fps", "0", "--trailer-delay", "4000", "--records", "2",
+                            "--distance", "4321", "--linger", "0"}));
+    std::string path = startedOn(head);
+    ASSERT_FALSE(path.empty());
+    LineReader reader(path);
+    EXPECT_TRUE(reader.read(t1.size(), 10s) == t1);
+    EXPECT_TRUE(reader.read(1, 1s).empty()) << "the trailer came without its delay";
+    EXPECT_TRUE(reader.readToHangUp(20s) == trailer(4321, 2));
+    EXPECT_EQ(head.wait(10s), 0);
+    EXPECT_EQ(head.err(), "");
+}

@@ -143,17 +143,20 @@ INSTANTIATE_TEST_SUITE_P(
                       Timing{"TwentyRecordsAfterAPause", {65496, 1, 65496, 65497, 2}, 20, 50ms, 0ms, 0ms}),
     [](const ::testing::TestParamInfo<Timing>& info) { return std::string(info.param.name); });
 
-// A head that goes silent behind a frame without its trailer: the frame is published within the
-// wait for the trailer, keeps the last distance, and the next frame gets its own again. Both the
-// start and the end of the misses are told once.
+// A head that goes silent behind a frame without its trailer: the frame is published once the
+// wait for the trailer (1 s) is over, keeps the last distance, and the next frame gets its own
+// again. The start and the end of each run of misses are told once, a run still going when the
+// viewer ends too. The wait starts only once the frame is read, after it was written, so it
+// cannot be over sooner than 1 s after the write; the bound above is loose.
 TEST(TrailerTimingSilence, AFrameWithoutTrailerIsPublishedAndTheNextHasItsOwnDistance) {
     CapturedStream out(std::cout);
     CapturedStream err(std::cerr);
     SavingHead head;
-    Bytes first = sampleFrame(1200, 50), bare = sampleFrame(800, 51), after = sampleFrame(600, 52);
+    const Bytes first = sampleFrame(1200, 50), bare = sampleFrame(800, 51), after = sampleFrame(600, 52),
+                last = sampleFrame(700, 53);
     std::atomic<int> received{0};
     std::thread worker([&] {
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 4; ++i) {
             head.receiver.fillBuffer(true);
             ++received;
         }
@@ -161,14 +164,25 @@ TEST(TrailerTimingSilence, AFrameWithoutTrailerIsPublishedAndTheNextHasItsOwnDis
     head.pty.write(concat({first, trailer(410, 3)}));
     ASSERT_TRUE(eventually([&] { return received == 1; }, 10s));
     head.pty.write(bare);
-    bool published = eventually([&] { return received == 2; }, 10s);
+    const bool early = eventually([&] { return received == 2; }, 900ms);
+    const bool published = eventually([&] { return received == 2; }, 4s);
     head.pty.write(concat({after, trailer(430, 3)}));
+    ASSERT_TRUE(eventually([&] { return received == 3; }, 10s));
+    head.pty.write(last);
+    const bool lastPublished = eventually([&] { return received == 4; }, 10s);
+    if (!lastPublished) head.pty.write(concat({sampleFrame(100, 1), trailer(1)}));
     worker.join();
-    ASSERT_TRUE(published) << "a frame without its trailer waits for the next frame";
+    head.receiver.endRepeatedReports();
+    EXPECT_FALSE(early) << "a frame's trailer is waited for 1 s";
+    EXPECT_TRUE(published) << "a frame without its trailer waits for no longer than that";
+    ASSERT_TRUE(lastPublished);
     EXPECT_EQ(fileBytes(head.images / "0_410_mm.jpg"), first);
     EXPECT_EQ(fileBytes(head.images / "1_410_mm.jpg"), bare);
     EXPECT_EQ(fileBytes(head.images / "2_430_mm.jpg"), after);
+    EXPECT_EQ(fileBytes(head.images / "3_430_mm.jpg"), last);
     EXPECT_EQ(err.text(),
               "No distance behind frame 1 within 1 s; frames keep the last distance\n"
-              "Distances again from frame 2: 1 frame kept the last distance\n");
+              "Distances again from frame 2: 1 frame kept the last distance\n"
+              "No distance behind frame 3 within 1 s; frames keep the last distance\n"
+              "No distance to the end: 1 frame kept the last distance\n");
 }

@@ -9,8 +9,11 @@
                         reading them until ended by a signal
   stall URL             send a stream request and never read; print "sent"; wait until
                         ended by a signal
-  trickle HOST PORT     send a request one byte a second; print "closed after N bytes" when the
-                        server closes the connection, or "answered" when it answers
+  slow URL              send a stream request and read its answer 4 KB a second; print "sent";
+                        keep reading until ended by a signal or the server closes
+  trickle HOST PORT     send a request one byte a second; print "closed after N bytes in S s"
+                        (S from before the connection was made) when the server closes the
+                        connection, or "answered" when it answers
   raw HOST PORT FILE    send FILE's bytes as a request; print the answer's status line and
                         whether its body held "root:" (a password file)
 """
@@ -97,10 +100,27 @@ def stall(url):
     threading.Event().wait()
 
 
+def slow(url):
+    parts = urllib.parse.urlsplit(url)
+    s = socket.socket()
+    # A small receive buffer, so that what the client has not read holds the stream up soon.
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    s.connect((parts.hostname, parts.port))
+    s.sendall(("GET %s HTTP/1.1\r\nHost: %s\r\n\r\n" % (parts.path, parts.netloc)).encode())
+    print("sent", flush=True)
+    while s.recv(1024):
+        time.sleep(0.25)
+
+
 def trickle(host, port):
     request = b"GET /status HTTP/1.1\r\nHost: viewer\r\nUser-Agent: trickle\r\n\r\n"
+    started = time.monotonic()
     s = socket.create_connection((host, int(port)))
     s.settimeout(1.0)
+
+    def closed(n):
+        print("closed after %d bytes in %.1f s" % (n, time.monotonic() - started), flush=True)
+
     for n, byte in enumerate(request):
         try:
             s.sendall(bytes([byte]))
@@ -108,12 +128,12 @@ def trickle(host, port):
             if answer:
                 print("answered", flush=True)
                 return
-            print("closed after %d bytes" % (n + 1), flush=True)
+            closed(n + 1)
             return
         except socket.timeout:
             continue
         except OSError:
-            print("closed after %d bytes" % (n + 1), flush=True)
+            closed(n + 1)
             return
     print("answered", flush=True)
 
@@ -148,4 +168,4 @@ def raw(host, port, file):
 
 if __name__ == "__main__":
     command, arguments = sys.argv[1], sys.argv[2:]
-    {"parts": parts, "hold": hold, "stall": stall, "trickle": trickle, "raw": raw}[command](*arguments)
+    {"parts": parts, "hold": hold, "stall": stall, "slow": slow, "trickle": trickle, "raw": raw}[command](*arguments)

@@ -49,11 +49,14 @@ TEST(ServeLimits, StreamsPastTheLimitAreRefused) {
 
 // A stream client that reads nothing and a client that sends its request one byte a second,
 // while the head sends at the camera's rate: every frame is still saved, the first client is
-// dropped once it has taken nothing for long enough, the second before its request is whole.
+// dropped once it has taken nothing for 10 s, the second once its request has not come whole
+// within 5 s. Neither can be dropped sooner than that after it was started; how much later
+// depends on the machine, so the bounds above are loose.
 TEST(ServeLimits, StalledClientsAreDroppedWhileEveryFrameIsSaved) {
     ServedViewer viewer({"-s"});
     ASSERT_TRUE(viewer.ready()) << viewer.output();
     ASSERT_TRUE(viewer.send(sampleFrame(50000, 0), 100));
+    const auto stalledStart = std::chrono::steady_clock::now();
     Child stalled(command({"python3", pythonClients(), "stall", viewer.url("/stream.mjpg")}));
     ASSERT_TRUE(streamsCounted(viewer, 1)) << statusOf(viewer);
     Child trickle(
@@ -68,19 +71,58 @@ TEST(ServeLimits, StalledClientsAreDroppedWhileEveryFrameIsSaved) {
             std::this_thread::sleep_for(33ms);  // the camera's 30 frames a second
         }
     });
-    bool trickleDropped = trickle.waitForOut("closed after ", 60s);
+    bool trickleDropped = trickle.waitForOut(" s\n", 60s);
     bool stalledDropped = streamsCounted(viewer, 0, 60s);
+    const auto stalledFor = std::chrono::steady_clock::now() - stalledStart;
     done = true;
     head.join();
     ASSERT_TRUE(viewer.send(sampleFrame(50000, 9999), 1)) << "the viewer took every frame";
     EXPECT_TRUE(trickleDropped) << trickle.out() << trickle.err();
     EXPECT_EQ(trickle.out().find("answered"), std::string::npos) << trickle.out();
+    const std::size_t in = trickle.out().find(" in ");
+    const double trickledFor = in == std::string::npos ? 0 : std::stod(trickle.out().substr(in + 4));
+    EXPECT_GE(trickledFor, 4.0) << trickle.out();
+    EXPECT_LE(trickledFor, 30.0) << trickle.out();
     EXPECT_TRUE(stalledDropped) << statusOf(viewer);
+    EXPECT_GE(stalledFor, 9s) << "a stalled client is given 10 s";
+    EXPECT_LE(stalledFor, 40s);
     EXPECT_NE(statusOf(viewer).find("\"clients_dropped\":1}"), std::string::npos) << statusOf(viewer);
     EXPECT_EQ(filesIn(viewer.folder()), static_cast<std::size_t>(sent.load()))
         << "every frame after the first";
     stalled.signal(SIGTERM);
     stalled.wait(10s);
+}
+
+// A stream client reading 4 KB a second, far slower than the head sends, is sent the newest
+// frame each time it has taken a part: it stays connected, and the frames it was not ready for
+// are counted in the status.
+TEST(ServeLimits, FramesASlowReaderMissesAreCountedAsSkipped) {
+    ServedViewer viewer;
+    ASSERT_TRUE(viewer.ready()) << viewer.output();
+    ASSERT_TRUE(viewer.send(sampleFrame(8000, 0), 100));
+    EXPECT_NE(statusOf(viewer).find("\"frames_skipped\":0,"), std::string::npos) << statusOf(viewer);
+    Child slow(command({"python3", pythonClients(), "slow", viewer.url("/stream.mjpg")}));
+    ASSERT_TRUE(streamsCounted(viewer, 1)) << statusOf(viewer) << slow.err();
+    std::atomic<bool> done{false};
+    std::thread head([&] {
+        for (int i = 1; !done && i < 3000; ++i) {
+            viewer.sendNow(sampleFrame(8000, static_cast<unsigned>(i)), 100 + i % 50);
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    const auto skipped = [&] {
+        const std::string status = statusOf(viewer);
+        const std::size_t at = status.find("\"frames_skipped\":");
+        return at == std::string::npos ? 0L : std::stol(status.substr(at + 17));
+    };
+    const bool counted = eventually([&] { return skipped() > 0; }, 60s, 200ms);
+    done = true;
+    head.join();
+    EXPECT_TRUE(counted) << statusOf(viewer);
+    EXPECT_NE(statusOf(viewer).find("\"clients\":1,"), std::string::npos)
+        << "the slow client is still served";
+    slow.signal(SIGTERM);
+    slow.wait(10s);
 }
 
 TEST(ServeLimits, BadRequestsGetAnErrorAndNoFile) {
@@ -126,6 +168,12 @@ TEST(ServeLimits, BadRequestsGetAnErrorAndNoFile) {
     const RawCase raws[] = {
         {"headers of 1 MiB",
          "GET / HTTP/1.1\r\nHost: viewer\r\nX-Big: " + std::string(1 << 20, 'a') + "\r\n\r\n", "HTTP/1.1 4"},
+        // The headers may hold 8 KiB.
+        {"headers of 9 KiB",
+         "GET / HTTP/1.1\r\nHost: viewer\r\nX-Big: " + std::string(9 << 10, 'a') + "\r\n\r\n", "HTTP/1.1 4"},
+        {"headers of 7 KiB",
+         "GET / HTTP/1.1\r\nHost: viewer\r\nX-Big: " + std::string(7 << 10, 'a') + "\r\n\r\n",
+         "HTTP/1.1 200"},
         {"a request line of 1 MiB", "GET /" + std::string(1 << 20, 'a') + " HTTP/1.1\r\nHost: viewer\r\n\r\n",
          "HTTP/1.1 4"},
         {"a body with a GET", "GET / HTTP/1.1\r\nHost: viewer\r\nContent-Length: 5\r\n\r\nhello",
