@@ -54,8 +54,8 @@ std::string HttpServer::start(const ServeAddress& address, const std::string& to
     if (!problem.empty()) return problem;
     loopback_ = isLoopbackHost(address.host);
     if (limits_.connections <= 0) limits_.connections = connectionCap(descriptorLimit());
-    refuseEvent_ = event_new(base_, evconnlistener_get_fd(listener_), EV_READ | EV_PERSIST,
-                             &HttpServer::onRefuse, this);
+    refuseEvent_ =
+        event_new(base_, evconnlistener_get_fd(listener_), EV_READ | EV_PERSIST, &HttpServer::onRefuse, this);
     frameEvent_ = event_new(base_, -1, 0, &HttpServer::onFrame, this);
     stopEvent_ = event_new(base_, -1, 0, &HttpServer::onStop, this);
     loop_ = std::thread([this] { runLoop(); });

@@ -127,10 +127,10 @@ private:
     // alone, and freed by stop after the loop thread has ended.
     event_base* base_ = nullptr;
     evhttp* http_ = nullptr;
-    event* frameEvent_ = nullptr;  // made active by the watcher for each new frame
-    event* stopEvent_ = nullptr;   // made active by stop
+    event* frameEvent_ = nullptr;         // made active by the watcher for each new frame
+    event* stopEvent_ = nullptr;          // made active by stop
     evconnlistener* listener_ = nullptr;  // evhttp's, on the listening socket
-    event* refuseEvent_ = nullptr;         // accepts and refuses while the connections are all taken
+    event* refuseEvent_ = nullptr;        // accepts and refuses while the connections are all taken
     std::list<Stream> streams_;
     std::list<Pending> pending_;
     ServerCounts counts_;  // loop thread only; /status reports it

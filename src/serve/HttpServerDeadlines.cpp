@@ -32,7 +32,8 @@ bufferevent* HttpServer::onConnection(event_base* base, void* self) {
     // libevent reads whatever a client sends, even once it has refused the request, and
     // keeps it until the connection is freed. No request that is answered needs more than its
     // line and its headers, so reading stops there: the rest waits in the kernel, not here.
-    bufferevent_setwatermark(buffer, EV_READ, 0, static_cast<std::size_t>(2 * server->limits_.headerBytes + 1024));
+    bufferevent_setwatermark(buffer, EV_READ, 0,
+                             static_cast<std::size_t>(2 * server->limits_.headerBytes + 1024));
     bufferevent_incref(buffer);
     server->pending_.push_back(Pending{server, buffer, nullptr});
     Pending& pending = server->pending_.back();

@@ -21,7 +21,9 @@ void HttpServer::onRequest(evhttp_request* request, void* self) {
     server->route(request);
 }
 
-void HttpServer::onAnsweredClosed(evhttp_connection*, void* self) { static_cast<HttpServer*>(self)->connectionEnded(); }
+void HttpServer::onAnsweredClosed(evhttp_connection*, void* self) {
+    static_cast<HttpServer*>(self)->connectionEnded();
+}
 
 // On loopback no token is asked for, so a page of any site open in the user's browser could
 // read the frames by pointing its own name at 127.0.0.1 (DNS rebinding): the browser would

@@ -11,7 +11,9 @@
 #include "os/regularFile.h"
 
 std::string readTokenFile(const std::string& path, std::string& token) {
-    auto refused = [&](const std::string& reason) { return "Failed to read token file " + path + ": " + reason; };
+    auto refused = [&](const std::string& reason) {
+        return "Failed to read token file " + path + ": " + reason;
+    };
     // O_NONBLOCK: opening a FIFO with no writer would wait for one, deaf to every signal.
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
     if (!fd) return refused(std::strerror(errno));
@@ -26,7 +28,8 @@ std::string readTokenFile(const std::string& path, std::string& token) {
     if (count < 0) return refused(std::strerror(errno));
     std::string line(buffer, static_cast<std::size_t>(count));
     std::size_t end = line.find('\n');
-    if (end == std::string::npos && line.size() == sizeof buffer) return refused("its first line is too long");
+    if (end == std::string::npos && line.size() == sizeof buffer)
+        return refused("its first line is too long");
     line = line.substr(0, end);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) return refused("its first line is empty");

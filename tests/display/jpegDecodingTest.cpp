@@ -11,9 +11,9 @@
 #include "Child.h"
 #include "TempDir.h"
 #include "display/jpegDecoding.h"
+#include "expected.h"
 #include "frames/Bytes.h"
 #include "frames/testFrames.h"
-#include "expected.h"
 #include "pictures.h"
 
 namespace {
@@ -93,8 +93,10 @@ TEST(JpegDecoding, SamePixelsAsSdlImage) {
 TEST(JpegDecoding, CmykFramesInTheirColours) {
     TempDir files;
     std::filesystem::path orange = files.path() / "orange.jpg";
-    ASSERT_EQ(run({"/usr/bin/convert", "-size", "16x16", "xc:#FCA603", "-colorspace", "CMYK", orange.string()}).status,
-              0);
+    ASSERT_EQ(
+        run({"/usr/bin/convert", "-size", "16x16", "xc:#FCA603", "-colorspace", "CMYK", orange.string()})
+            .status,
+        0);
     const std::string fixture = std::string(JPEG_FIXTURES) + "/magick_cmyk.jpg";
     for (const std::string& file : {fixture, orange.string()}) {
         SCOPED_TRACE(file);
@@ -112,7 +114,8 @@ TEST(JpegDecoding, CmykFramesInTheirColours) {
                 Uint32 pixel = static_cast<const Uint32*>(picture->pixels)[y * picture->pitch / 4 + x];
                 SDL_GetRGB(pixel, picture->format, &rgb[0], &rgb[1], &rgb[2]);
                 for (int channel = 0; channel < 3; ++channel) {
-                    int expected = static_cast<unsigned char>(reference.out[(y * picture->w + x) * 3 + channel]);
+                    int expected =
+                        static_cast<unsigned char>(reference.out[(y * picture->w + x) * 3 + channel]);
                     worst = std::max(worst, std::abs(expected - rgb[channel]));
                 }
             }

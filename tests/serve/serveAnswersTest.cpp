@@ -27,17 +27,20 @@ TEST(ServeAnswers, HeadOnEveryPathGivesTheHeadersAndNoBody) {
         bool sized;  // a body of a known length, which GET gives
     };
     const Case cases[] = {
-        {"/", "200", true},          {"/frame.jpg", "200", true}, {"/status", "200", false},
-        {"/stream.mjpg", "200", false}, {"/events", "200", false},  {"/nothing", "404", true},
+        {"/", "200", true},        {"/frame.jpg", "200", true},
+        {"/status", "200", false}, {"/stream.mjpg", "200", false},
+        {"/events", "200", false}, {"/nothing", "404", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        RunResult head = curl({"-sS", "-v", "-I", "-w", "%{http_code}", "-o", "/dev/null", viewer.url(c.path)});
+        RunResult head =
+            curl({"-sS", "-v", "-I", "-w", "%{http_code}", "-o", "/dev/null", viewer.url(c.path)});
         EXPECT_EQ(head.status, 0) << head.err;
         EXPECT_EQ(head.out, c.status);
         EXPECT_EQ(head.err.find("Excess"), std::string::npos) << head.err;
         if (c.sized) {
-            std::string got = curl({"-s", "-o", "/dev/null", "-w", "%{size_download}", viewer.url(c.path)}).out;
+            std::string got =
+                curl({"-s", "-o", "/dev/null", "-w", "%{size_download}", viewer.url(c.path)}).out;
             EXPECT_NE(head.err.find("< Content-Length: " + got + "\r\n"), std::string::npos) << head.err;
         }
     }

@@ -67,14 +67,16 @@ private:
     std::size_t files = 0;
     auto counted = [&] {
         files = 0;
-        for (const auto& entry : fs::directory_iterator(folder)) files += entry.path().extension() == ".jpg" ? 1 : 0;
+        for (const auto& entry : fs::directory_iterator(folder))
+            files += entry.path().extension() == ".jpg" ? 1 : 0;
         return files >= static_cast<std::size_t>(frames);
     };
     // The viewer prints a frame's distance before its file is whole.
     eventually(counted, 30s, 10ms);
     for (int n = 0; n < frames; ++n) {
         fs::path file = folder / (std::to_string(n) + "_" + std::to_string(headDistance(n + 1)) + "_mm.jpg");
-        if (contentOf(file) != headFrame(n + 1)) return ::testing::AssertionFailure() << file << " is not the frame sent";
+        if (contentOf(file) != headFrame(n + 1))
+            return ::testing::AssertionFailure() << file << " is not the frame sent";
     }
     if (files != static_cast<std::size_t>(frames)) {
         return ::testing::AssertionFailure() << files << " frames saved of " << frames;
@@ -109,13 +111,15 @@ TEST(ServeBounds, OversizedRequestsCostNoMemory) {
     long before = memoryOf(viewer.process().pid(), "VmRSS");
     ASSERT_GT(before, 0);
 
-    RunResult flood = client(
-        {"python3", pythonClients(), "flood", "127.0.0.1", std::to_string(viewer.port()), "400", "1048576", "40"}, 600s);
+    RunResult flood = client({"python3", pythonClients(), "flood", "127.0.0.1", std::to_string(viewer.port()),
+                              "400", "1048576", "40"},
+                             600s);
     EXPECT_EQ(countOf(flood.out, "HTTP/1.1 4"), 400u) << flood.out;
     std::vector<std::unique_ptr<Child>> pushers;
     for (int n = 0; n < 4; ++n) {
         pushers.push_back(std::make_unique<Child>(
-            command({"python3", pythonClients(), "push", viewer.url("/stream.mjpg?token=" + viewer.printedToken()), "33554432"})));
+            command({"python3", pythonClients(), "push",
+                     viewer.url("/stream.mjpg?token=" + viewer.printedToken()), "33554432"})));
     }
     for (auto& pusher : pushers) EXPECT_TRUE(pusher->waitForOut("pushed ", 120s)) << pusher->err();
     long most = memoryOf(viewer.process().pid(), "VmHWM");
@@ -134,13 +138,15 @@ TEST(ServeBounds, IdleConnectionsPastTheCapAreRefusedWhileEveryFrameIsSaved) {
     ASSERT_TRUE(viewer.ready()) << viewer.output();
     SteadyHead head(viewer);
     ASSERT_TRUE(head.opened()) << viewer.output();
-    Child idle(command({"python3", pythonClients(), "idle", "127.0.0.1", std::to_string(viewer.port()), "2000"}));
+    Child idle(
+        command({"python3", pythonClients(), "idle", "127.0.0.1", std::to_string(viewer.port()), "2000"}));
     ASSERT_TRUE(idle.waitForOut("closed ", 300s)) << idle.out() << idle.err();
     long refused = countAfter(idle.out(), "refused ");
     long closed = countAfter(idle.out(), "closed ");
     EXPECT_GE(refused, 1000) << idle.out();
     EXPECT_EQ(refused + closed, 2000) << "every connection answered or closed: " << idle.out();
-    EXPECT_EQ(client({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", viewer.url("/status")}).out, "200")
+    EXPECT_EQ(client({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", viewer.url("/status")}).out,
+              "200")
         << "served again once they are gone";
 
     ASSERT_TRUE(head.stop()) << "the viewer took every frame";
