@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -103,6 +104,12 @@ long countAfter(const std::string& text, const std::string& label) {
 // and reads no further. Then stream clients send 32 MiB each after their requests, which the
 // server has no use for. Memory stays where it was, on an address that asks for a token too.
 TEST(ServeBounds, OversizedRequestsCostNoMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed memory from reuse for a while (its quarantine), so memory
+    // would grow with any churn; without it what is measured is what the viewer holds.
+    std::string sanitizer = std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
+    ::setenv("ASAN_OPTIONS", (sanitizer + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0").c_str(), 1);
+#endif
     ServedViewer viewer({"-s"}, "0.0.0.0:0");
     ASSERT_TRUE(viewer.ready()) << viewer.output();
     SteadyHead head(viewer);
