@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -108,7 +109,8 @@ TEST(ServeBounds, OversizedRequestsCostNoMemory) {
     // AddressSanitizer keeps freed memory from reuse for a while (its quarantine), so memory
     // would grow with any churn; without it what is measured is what the viewer holds.
     std::string sanitizer = std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
-    ::setenv("ASAN_OPTIONS", (sanitizer + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0").c_str(), 1);
+    ::setenv("ASAN_OPTIONS", (sanitizer + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0").c_str(),
+             1);
 #endif
     ServedViewer viewer({"-s"}, "0.0.0.0:0");
     ASSERT_TRUE(viewer.ready()) << viewer.output();
@@ -159,4 +161,20 @@ TEST(ServeBounds, IdleConnectionsPastTheCapAreRefusedWhileEveryFrameIsSaved) {
     ASSERT_TRUE(head.stop()) << "the viewer took every frame";
     EXPECT_TRUE(everyFrameSaved(viewer.folder(), head.sent()));
     EXPECT_EQ(viewer.output().find("fails"), std::string::npos) << viewer.output();
+}
+
+// The soft limit on descriptors starts low on many systems (1,024) while the hard one allows
+// far more: the viewer takes what it may at start.
+TEST(ServeBounds, TheDescriptorLimitIsRaisedToTheHardOne) {
+    ServedViewer viewer({}, "127.0.0.1:0", {"prlimit", "--nofile=512:4096"});
+    ASSERT_TRUE(viewer.ready()) << viewer.output();
+    std::ifstream limits("/proc/" + std::to_string(viewer.process().pid()) + "/limits");
+    std::string line;
+    while (std::getline(limits, line) && !line.starts_with("Max open files")) {}
+    std::istringstream figures(line.substr(std::string("Max open files").size()));
+    long soft = 0;
+    long hard = 0;
+    figures >> soft >> hard;
+    EXPECT_EQ(soft, 4096) << line;
+    EXPECT_EQ(hard, 4096) << line;
 }
