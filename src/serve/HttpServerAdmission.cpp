@@ -46,6 +46,10 @@ void HttpServer::onRefuse(int listening, short, void* self) {
         "\r\n"
         "Too many connections; try again later.\n";
     auto* server = static_cast<HttpServer*>(self);
+    // Connections libevent has let go of are released first: they may have been the ones
+    // that took the last places, and the listener takes this newcomer once there is room.
+    server->releaseAbandoned();
+    if (!server->refusing_) return;
     // A bounded number at a time, so that a flood of connections leaves the loop to the rest.
     for (int taken = 0; taken < 64; ++taken) {
         UniqueFd connection(::accept4(listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));

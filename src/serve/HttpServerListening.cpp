@@ -12,13 +12,15 @@
 
 namespace {
 // A listening socket on the first of the address's forms that takes one; the reason otherwise.
+// The kernel's longest queue: a burst of connections waits there to be taken or refused,
+// instead of having its SYNs dropped and sent again a second later.
 UniqueFd listeningSocket(const addrinfo* found, std::string& problem) {
     for (const addrinfo* form = found; form != nullptr; form = form->ai_next) {
         UniqueFd socket(
             ::socket(form->ai_family, form->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, form->ai_protocol));
         int on = 1;
         if (socket && ::setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
-            ::bind(socket.get(), form->ai_addr, form->ai_addrlen) == 0 && ::listen(socket.get(), 128) == 0) {
+            ::bind(socket.get(), form->ai_addr, form->ai_addrlen) == 0 && ::listen(socket.get(), SOMAXCONN) == 0) {
             return socket;
         }
         problem = std::strerror(errno);
