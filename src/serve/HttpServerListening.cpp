@@ -20,7 +20,8 @@ UniqueFd listeningSocket(const addrinfo* found, std::string& problem) {
             ::socket(form->ai_family, form->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, form->ai_protocol));
         int on = 1;
         if (socket && ::setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
-            ::bind(socket.get(), form->ai_addr, form->ai_addrlen) == 0 && ::listen(socket.get(), SOMAXCONN) == 0) {
+            ::bind(socket.get(), form->ai_addr, form->ai_addrlen) == 0 &&
+            ::listen(socket.get(), SOMAXCONN) == 0) {
             return socket;
         }
         problem = std::strerror(errno);
