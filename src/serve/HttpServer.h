@@ -72,7 +72,8 @@ private:
         std::chrono::steady_clock::time_point sentAt{};  // when that part was handed to libevent
     };
     // A connection whose request has not yet come whole; its bufferevent is kept alive by a
-    // reference of ours until the request comes or its deadline passes.
+    // reference of ours until the request comes, its deadline passes, or a newcomer finds that
+    // libevent has let go of it.
     struct Pending {
         HttpServer* server;
         bufferevent* buffer;
