@@ -20,6 +20,7 @@
 #include "link/Receiver.h"
 #include "os/ConsoleQueues.h"
 #include "os/StopSignal.h"
+#include "os/descriptorLimit.h"
 #include "records/snapshot.h"
 
 int main(int argc, char** argv) {
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     if (!stop) {
         return 1;
     }
+    raiseDescriptorLimit();
     // Everything printed goes through queues from here on: a pipe or terminal that nobody reads
     // drops lines instead of holding up the head's reception or a stop. (The help and the usage
     // lines before this are a few kilobytes, which any pipe takes.)

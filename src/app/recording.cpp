@@ -1,5 +1,7 @@
 #include "app/recording.h"
 
+#include <algorithm>
+#include <climits>
 #include <iostream>
 
 #include "link/Receiver.h"
@@ -29,7 +31,9 @@ std::optional<Recording> startRecording(const Settings& settings) {
 
 void Recording::handTo(Receiver& receiver, FrameFeed* feed) {
     receiver.setImageFolder(outputFolder.duplicate());
-    receiver.imageCount = firstImage;
+    // Past the last number nothing is saved; the receiver says so once, at the first frame.
+    receiver.numbersUsedUp = firstImage > INT_MAX;
+    receiver.imageCount = static_cast<int>(std::min<long long>(firstImage, INT_MAX));
     if (feed != nullptr && !frameLog) {
         frameLog.emplace();
     }

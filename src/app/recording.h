@@ -16,7 +16,7 @@ class Receiver;
 struct Recording {
     // Where -s and snapshots save; opened here with -s, by the first snapshot otherwise.
     OutputFolder outputFolder{""};
-    int firstImage = 0;                // past the numbers of the frames already saved in the folder
+    long long firstImage = 0;          // past the numbers of the frames already saved in the folder
     std::optional<FrameLog> frameLog;  // only with --csv or --summary
 
     // Gives the receiver its own descriptor of the folder, the first number and the log, and the feed when

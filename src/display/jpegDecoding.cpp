@@ -1,5 +1,6 @@
 #include "display/jpegDecoding.h"
 
+#include "display/cmykPixels.h"
 #include "display/jpegSetup.h"
 
 namespace {
@@ -29,6 +30,7 @@ bool decodeInto(const unsigned char* bytes, std::size_t size, SDL_Surface** pict
         return false;  // SDL has said why
     }
     readRows(info, *picture);
+    if (info.out_color_space == JCS_CMYK) cmykToColours(*picture, info.saw_Adobe_marker != 0);
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return true;

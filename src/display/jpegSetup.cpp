@@ -29,8 +29,8 @@ bool chooseOutput(jpeg_decompress_struct& info, Uint32& format) {
                      maxPicturePixels);
         return false;
     }
-    // Four components are CMYK or YCCK; their values are shown as they come, as colour channels
-    // of a 32-bit picture, which is what the display has always made of them.
+    // Four components are CMYK or YCCK: libjpeg gives them as CMYK, which the decode turns into
+    // colours afterwards (cmykToColours), in a 32-bit picture.
     const bool fourComponents = info.num_components == 4;
     info.out_color_space = fourComponents ? JCS_CMYK : textureOrder;
     format = fourComponents ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888;

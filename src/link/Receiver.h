@@ -137,7 +137,8 @@ public:
     // Number of the next saved image. main sets it past the numbers already in the folder
     // before the worker starts; a name found taken anyway is skipped.
     int imageCount = 0;
-    // A frame was saved under the last number, INT_MAX: no more are saved. Receiving thread only.
+    // The last number, INT_MAX, is taken (by a frame of this run or one in the folder): no more
+    // frames are saved. Set by main before the worker starts, then receiving thread only.
     bool numbersUsedUp = false;
 
 private:

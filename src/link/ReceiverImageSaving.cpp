@@ -47,7 +47,10 @@ std::string Receiver::saveFailed(SaveStep step, int error, const std::string& na
     if (!saveFailures.failed(step, error)) {
         return {};
     }
-    if (step == SaveStep::create) {
+    if (error == EOVERFLOW) {
+        std::cerr << "Saving frames stops: every file number up to " << INT_MAX
+                  << " is taken; every frame is still shown and received" << std::endl;
+    } else if (step == SaveStep::create) {
         std::cerr << "Failed to create file " << std::dec << imageCount << ".jpg" << std::endl;
         std::cerr << "Saving frames fails: " << std::strerror(error)
                   << "; every frame is still shown, and each one is tried again" << std::endl;

@@ -31,7 +31,7 @@ std::string openImageFolder(const std::string& path, UniqueFd& folder) {
     return {};
 }
 
-int nextImageNumber(int folder) {
+long long nextImageNumber(int folder) {
     // A descriptor of its own for the listing, which closedir closes.
     int own = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* entries = own < 0 ? nullptr : ::fdopendir(own);
@@ -39,11 +39,11 @@ int nextImageNumber(int folder) {
         if (own >= 0) ::close(own);
         return 0;
     }
-    int next = 0;
+    long long next = 0;
     while (const dirent* entry = ::readdir(entries)) {
         std::optional<int> number = imageNumberOf(entry->d_name);
-        if (number && *number < INT_MAX && *number >= next) {
-            next = *number + 1;
+        if (number && *number >= next) {
+            next = static_cast<long long>(*number) + 1;
         }
     }
     ::closedir(entries);

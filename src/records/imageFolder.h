@@ -17,8 +17,8 @@ std::string openImageFolder(const std::string& path, UniqueFd& folder);
 
 // The number after the highest N of the N_*_mm.jpg files in the folder (AT_FDCWD: the working
 // directory), so that a run never reuses an earlier run's numbers; 0 when there is none or the
-// folder cannot be read.
-int nextImageNumber(int folder);
+// folder cannot be read. Past INT_MAX when the last number is taken: no number is left.
+long long nextImageNumber(int folder);
 
 // The folder that saved frames (-s) and snapshots go into (--output-dir, else the working
 // directory), known by a descriptor: every file of the run is created relative to the folder

@@ -4,11 +4,13 @@
 #include <event2/bufferevent.h>
 #include <event2/event.h>
 #include <event2/http.h>
+#include <event2/listener.h>
 #include <event2/thread.h>
 
-#include <cerrno>
-#include <cstring>
 #include <mutex>
+
+#include "os/descriptorLimit.h"
+#include "serve/connectionCap.h"
 
 namespace {
 // libevent's locks must be in place before the first event base is made, once per process.
@@ -48,20 +50,12 @@ std::string HttpServer::start(const ServeAddress& address, const std::string& to
     evhttp_set_timeout(http_, static_cast<int>(limits_.idle.count()));
     evhttp_set_gencb(http_, &HttpServer::onRequest, this);
     evhttp_set_bevcb(http_, &HttpServer::onConnection, this);
-    evhttp_bound_socket* bound =
-        evhttp_bind_socket_with_handle(http_, address.host.c_str(), static_cast<ev_uint16_t>(address.port));
-    if (bound == nullptr) {
-        return "Failed to listen on " + address.host + ":" + std::to_string(address.port) + ": " +
-               std::strerror(errno);
-    }
-    sockaddr_storage bound_address{};
-    ev_socklen_t length = sizeof bound_address;
-    if (getsockname(evhttp_bound_socket_get_fd(bound), reinterpret_cast<sockaddr*>(&bound_address),
-                    &length) == 0) {
-        port_ = ntohs(bound_address.ss_family == AF_INET6
-                          ? reinterpret_cast<sockaddr_in6*>(&bound_address)->sin6_port
-                          : reinterpret_cast<sockaddr_in*>(&bound_address)->sin_port);
-    }
+    std::string problem = listen(address);
+    if (!problem.empty()) return problem;
+    loopback_ = isLoopbackHost(address.host);
+    if (limits_.connections <= 0) limits_.connections = connectionCap(descriptorLimit());
+    refuseEvent_ =
+        event_new(base_, evconnlistener_get_fd(listener_), EV_READ | EV_PERSIST, &HttpServer::onRefuse, this);
     frameEvent_ = event_new(base_, -1, 0, &HttpServer::onFrame, this);
     stopEvent_ = event_new(base_, -1, 0, &HttpServer::onStop, this);
     loop_ = std::thread([this] { runLoop(); });
@@ -84,7 +78,11 @@ void HttpServer::stop() {
     if (loop_.joinable()) loop_.join();
     if (watcher_.joinable()) watcher_.join();
     // The loop has ended: what is left is freed here, on the calling thread alone. Freeing the
-    // server closes every connection; onClosed forgets each stream as it goes.
+    // server closes every connection; onClosed forgets each stream as it goes, and the count of
+    // connections is no longer kept.
+    ending_ = true;
+    if (refuseEvent_ != nullptr) event_free(refuseEvent_);
+    refuseEvent_ = nullptr;
     if (http_ != nullptr) evhttp_free(http_);
     http_ = nullptr;
     while (!pending_.empty()) release(pending_.begin());

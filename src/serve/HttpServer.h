@@ -17,18 +17,21 @@
 #include "serve/serveAddress.h"
 
 struct bufferevent;
+struct evbuffer;
 struct event;
 struct event_base;
+struct evconnlistener;
 struct evhttp;
 struct evhttp_connection;
 struct evhttp_request;
 
-// What the server allows its clients.
+// What the server allows its clients. These hold for everyone, before any token is asked for.
 struct ServeLimits {
     int clients = 32;                 // streams and event streams at once; 503 past it
+    int connections = 0;              // connections of any kind at once; 0: from the descriptor limit
     std::chrono::seconds idle{10};    // a client taking nothing for this long is dropped
     std::chrono::seconds request{5};  // a request not whole within this is dropped
-    long headerBytes = 8192;          // the request's headers, at most
+    long headerBytes = 8192;          // the request line, and the headers, each at most
 };
 
 // The viewer's HTTP server: the page, the MJPEG stream, the newest frame, the frames' records
@@ -66,15 +69,18 @@ private:
         bool events;           // Server-Sent Events instead of MJPEG parts
         long lastSent = 0;     // sequence of the last frame sent, 0 before the first
         bool sending = false;  // a part is on its way and not yet taken
+        std::chrono::steady_clock::time_point sentAt{};  // when that part was handed to libevent
     };
     // A connection whose request has not yet come whole; its bufferevent is kept alive by a
-    // reference of ours until the request comes or its deadline passes.
+    // reference of ours until the request comes, its deadline passes, or a newcomer finds that
+    // libevent has let go of it.
     struct Pending {
         HttpServer* server;
         bufferevent* buffer;
         event* deadline;
     };
 
+    std::string listen(const ServeAddress& address);
     void runLoop();
     static void onStop(int, short, void* self);
     void watchFeed();
@@ -86,7 +92,10 @@ private:
     bool authorised(evhttp_request* request) const;
     void reply(evhttp_request* request, int code, const char* reason, const std::string& body,
                const char* type = "text/plain; charset=utf-8");
+    static void sendReply(evhttp_request* request, int code, const char* reason, evbuffer* body);
     void replyFrame(evhttp_request* request);
+    bool hostAllowed(evhttp_request* request) const;
+    static void onAnsweredClosed(evhttp_connection*, void* self);
 
     // Streams.
     void startStream(evhttp_request* request, bool events);
@@ -98,25 +107,39 @@ private:
     // Request deadlines.
     static bufferevent* onConnection(event_base* base, void* self);
     static void onDeadline(int, short, void* pending);
-    void requestCame(evhttp_request* request);
+    bool requestCame(evhttp_request* request);
     void release(std::list<Pending>::iterator pending);
+    void releaseAbandoned();
+
+    // Connections at once: counted from the accept to the close, and refused past the limit.
+    void connectionBegun();
+    void connectionEnded();
+    static void onRefuse(int listening, short, void* self);
 
     const FrameFeed& feed_;
     const std::atomic<LinkState>* link_;
     const RecentRecords* recent_ = nullptr;  // set before start; it locks itself
     std::string token_;
     ServeLimits limits_;
+    bool loopback_ = false;  // listening on loopback: only requests named for loopback are answered
     int port_ = 0;
 
     // libevent's objects: made by start on the calling thread, then used by the loop thread
     // alone, and freed by stop after the loop thread has ended.
     event_base* base_ = nullptr;
     evhttp* http_ = nullptr;
-    event* frameEvent_ = nullptr;  // made active by the watcher for each new frame
-    event* stopEvent_ = nullptr;   // made active by stop
+    event* frameEvent_ = nullptr;         // made active by the watcher for each new frame
+    event* stopEvent_ = nullptr;          // made active by stop
+    evconnlistener* listener_ = nullptr;  // evhttp's, on the listening socket
+    event* refuseEvent_ = nullptr;        // accepts and refuses while the connections are all taken
     std::list<Stream> streams_;
     std::list<Pending> pending_;
     ServerCounts counts_;  // loop thread only; /status reports it
+    // Connections open, and whether new ones are refused: loop thread only, and stop once the
+    // loop has ended; `ending_` tells the closes of stop's own freeing from the clients'.
+    int connections_ = 0;
+    bool refusing_ = false;
+    bool ending_ = false;
 
     std::thread loop_;
     std::thread watcher_;

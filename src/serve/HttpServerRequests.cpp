@@ -7,13 +7,31 @@
 #include "serve/HttpServer.h"
 #include "serve/accessToken.h"
 #include "serve/frameBuffer.h"
+#include "serve/hostCheck.h"
 #include "serve/viewerPage.h"
 #include "version.h"
 
 void HttpServer::onRequest(evhttp_request* request, void* self) {
     auto* server = static_cast<HttpServer*>(self);
-    server->requestCame(request);
+    // Counted until its close; a stream's own close callback takes this one's place.
+    if (server->requestCame(request)) {
+        evhttp_connection_set_closecb(evhttp_request_get_connection(request), &HttpServer::onAnsweredClosed,
+                                      server);
+    }
     server->route(request);
+}
+
+void HttpServer::onAnsweredClosed(evhttp_connection*, void* self) {
+    static_cast<HttpServer*>(self)->connectionEnded();
+}
+
+// On loopback no token is asked for, so a page of any site open in the user's browser could
+// read the frames by pointing its own name at 127.0.0.1 (DNS rebinding): the browser would
+// send that name as the Host. Only requests named for loopback are answered there.
+bool HttpServer::hostAllowed(evhttp_request* request) const {
+    if (!loopback_) return true;
+    const char* host = evhttp_find_header(evhttp_request_get_input_headers(request), "Host");
+    return host != nullptr && hostNamesLoopback(host);
 }
 
 bool HttpServer::authorised(evhttp_request* request) const {
@@ -34,6 +52,11 @@ void HttpServer::route(evhttp_request* request) {
     if (method != EVHTTP_REQ_GET && method != EVHTTP_REQ_HEAD) {
         evhttp_add_header(headers, "Allow", "GET, HEAD");
         reply(request, 405, "Method Not Allowed", "Only GET and HEAD are served.\n");
+        return;
+    }
+    if (!hostAllowed(request)) {
+        reply(request, 421, "Misdirected Request",
+              "This viewer answers on loopback only to localhost, 127.0.0.1 or [::1].\n");
         return;
     }
     if (!authorised(request)) {
@@ -69,8 +92,20 @@ void HttpServer::reply(evhttp_request* request, int code, const char* reason, co
     evhttp_add_header(evhttp_request_get_output_headers(request), "Content-Type", type);
     evbuffer* buffer = evbuffer_new();
     evbuffer_add(buffer, body.data(), body.size());
-    evhttp_send_reply(request, code, reason, buffer);
+    sendReply(request, code, reason, buffer);
     evbuffer_free(buffer);
+}
+
+// libevent sends a body given to a HEAD request as it would to a GET: the body's length goes
+// in the headers, and the body stays here.
+void HttpServer::sendReply(evhttp_request* request, int code, const char* reason, evbuffer* body) {
+    if (evhttp_request_get_command(request) != EVHTTP_REQ_HEAD) {
+        evhttp_send_reply(request, code, reason, body);
+        return;
+    }
+    evhttp_add_header(evhttp_request_get_output_headers(request), "Content-Length",
+                      std::to_string(evbuffer_get_length(body)).c_str());
+    evhttp_send_reply(request, code, reason, nullptr);
 }
 
 void HttpServer::replyFrame(evhttp_request* request) {
@@ -86,6 +121,6 @@ void HttpServer::replyFrame(evhttp_request* request) {
     evhttp_add_header(headers, distanceFreshHeader, newest.record.distanceFresh ? "1" : "0");
     evbuffer* buffer = evbuffer_new();
     addFrameBytes(buffer, newest);
-    evhttp_send_reply(request, 200, "OK", buffer);
+    sendReply(request, 200, "OK", buffer);
     evbuffer_free(buffer);
 }

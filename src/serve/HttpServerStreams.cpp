@@ -68,6 +68,7 @@ void HttpServer::sendNewest(Stream& stream, const FedFrame& newest) {
         evbuffer_add(buffer, end.data(), end.size());
     }
     stream.sending = true;
+    stream.sentAt = std::chrono::steady_clock::now();
     evhttp_send_reply_chunk_with_cb(stream.request, buffer, &HttpServer::onPartTaken, &stream);
     evbuffer_free(buffer);
 }
@@ -86,9 +87,17 @@ void HttpServer::onPartTaken(evhttp_connection*, void* streamPointer) {
 void HttpServer::onClosed(evhttp_connection*, void* streamPointer) {
     auto* stream = static_cast<Stream*>(streamPointer);
     HttpServer* server = stream->server;
+    // libevent does not say why it closes. A part still not taken after about the idle time
+    // means its timeout ended the stream: the client was dropped, it did not leave. (libevent
+    // times from the loop's cached clock, a little before sentAt: hence the half second.)
+    auto waited = std::chrono::steady_clock::now() - stream->sentAt;
+    if (stream->sending && waited >= server->limits_.idle - std::chrono::milliseconds(500)) {
+        ++server->counts_.clientsDropped;
+    }
     if (evhttp_request_get_connection(stream->request) == nullptr) {
         evhttp_request_free(stream->request);
     }
     server->streams_.remove_if([&](const Stream& s) { return &s == stream; });
     if (server->streams_.empty()) server->setWatching(false);
+    server->connectionEnded();
 }

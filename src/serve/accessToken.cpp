@@ -1,21 +1,41 @@
 #include "serve/accessToken.h"
 
+#include <fcntl.h>
 #include <sys/random.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+
+#include "os/UniqueFd.h"
+#include "os/regularFile.h"
 
 std::string readTokenFile(const std::string& path, std::string& token) {
-    std::ifstream file(path);
-    if (!file) {
-        return "Failed to read token file " + path + ": " + std::strerror(errno);
-    }
-    std::string line;
-    std::getline(file, line);
+    auto refused = [&](const std::string& reason) {
+        return "Failed to read token file " + path + ": " + reason;
+    };
+    // O_NONBLOCK: opening a FIFO with no writer would wait for one, deaf to every signal.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd) return refused(std::strerror(errno));
+    std::string kind = notRegularFile(fd.get());
+    if (!kind.empty()) return refused(kind);
+    // A token is one short line, within the first kilobyte.
+    char buffer[1024];
+    ssize_t count = 0;
+    do {
+        count = ::read(fd.get(), buffer, sizeof buffer);
+    } while (count < 0 && errno == EINTR);
+    if (count < 0) return refused(std::strerror(errno));
+    std::string line(buffer, static_cast<std::size_t>(count));
+    std::size_t end = line.find('\n');
+    if (end == std::string::npos && line.size() == sizeof buffer)
+        return refused("its first line is too long");
+    line = line.substr(0, end);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) {
-        return "Failed to read token file " + path + ": its first line is empty";
+    if (line.empty()) return refused("its first line is empty");
+    if (line.size() < minimumTokenLength) {
+        return refused("its first line is shorter than " + std::to_string(minimumTokenLength) +
+                       " characters, too easily guessed");
     }
     token = line;
     return {};

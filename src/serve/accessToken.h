@@ -1,11 +1,15 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The token that a server on a non-loopback address asks of every request.
 
-// Reads the token from the first line of `path`, without its line end. Gives the reason when
-// the file cannot be read or holds no token, empty otherwise.
+// The fewest characters a token from a file may have.
+constexpr std::size_t minimumTokenLength = 16;
+
+// Reads the token from the first line of `path`, a regular file, without its line end. Gives
+// the reason when the file cannot be read or holds no token long enough, empty otherwise.
 std::string readTokenFile(const std::string& path, std::string& token);
 
 // 32 random hexadecimal digits from the kernel's random source.

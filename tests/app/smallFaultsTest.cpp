@@ -101,20 +101,34 @@ TEST(SmallFaults, TheTerminalTheViewerRunsInIsNoHead) {
         << viewer.err();
 }
 
-// Past the last number no frame is saved, and no name turns negative.
+// Past the last number no frame is saved, no name turns negative and no number is used again:
+// the viewer says so once and goes on receiving.
 TEST(SmallFaults, FileNumbersEndAtTheLastOne) {
-    TempDir dir;
-    std::ofstream(dir.path() / (std::to_string(INT_MAX - 1) + "_5_mm.jpg")) << "earlier";
-    Viewer viewer({"-s"}, dir.path());
-    ASSERT_TRUE(viewer.child.waitForOut("OPENED!", 10s)) << viewer.child.err();
-    ASSERT_TRUE(viewer.sends(
-        {sampleFrame(200, 1), sampleFrame(200, 2), sampleFrame(200, 3), sampleFrame(200, 4)}, 20));
-    EXPECT_EQ(viewer.stop(), 0) << viewer.child.err();
-    EXPECT_EQ(fileNamesIn(dir.path()), (std::vector<std::string>{std::to_string(INT_MAX - 1) + "_5_mm.jpg",
-                                                                 std::to_string(INT_MAX) + "_21_mm.jpg"}));
-    EXPECT_NE(viewer.child.err().find("Failed to create file " + std::to_string(INT_MAX) + ".jpg"),
-              std::string::npos)
-        << viewer.child.err();
+    struct Case {
+        int inFolder;                    // the number of a file there before the run
+        std::vector<std::string> files;  // what the folder holds after it
+    };
+    const Case cases[] = {
+        {INT_MAX - 1, {std::to_string(INT_MAX - 1) + "_5_mm.jpg", std::to_string(INT_MAX) + "_21_mm.jpg"}},
+        {INT_MAX, {std::to_string(INT_MAX) + "_5_mm.jpg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inFolder);
+        TempDir dir;
+        std::ofstream(dir.path() / (std::to_string(c.inFolder) + "_5_mm.jpg")) << "earlier";
+        Viewer viewer({"-s"}, dir.path());
+        ASSERT_TRUE(viewer.child.waitForOut("OPENED!", 10s)) << viewer.child.err();
+        ASSERT_TRUE(viewer.sends(
+            {sampleFrame(200, 1), sampleFrame(200, 2), sampleFrame(200, 3), sampleFrame(200, 4)}, 20))
+            << "every frame received";
+        EXPECT_EQ(viewer.stop(), 0) << viewer.child.err();
+        EXPECT_EQ(fileNamesIn(dir.path()), c.files);
+        EXPECT_EQ(countOf(viewer.child.err(), "Saving frames stops: every file number up to " +
+                                                  std::to_string(INT_MAX) +
+                                                  " is taken; every frame is still shown and received\n"),
+                  1u)
+            << viewer.child.err();
+    }
 }
 
 // A MiB of start marker, comment and length 65535 over and over: a few lines about dropped

@@ -4,9 +4,14 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "Child.h"
+#include "TempDir.h"
 #include "display/jpegDecoding.h"
+#include "expected.h"
 #include "frames/Bytes.h"
 #include "frames/testFrames.h"
 #include "pictures.h"
@@ -61,7 +66,6 @@ TEST(JpegDecoding, SamePixelsAsSdlImage) {
         {"ImageMagick with restart markers", jpegFixture("magick_restart.jpg")},
         {"ImageMagick grey", jpegFixture("magick_grey.jpg")},
         {"ImageMagick progressive grey", jpegFixture("magick_progressive_grey.jpg")},
-        {"ImageMagick CMYK", jpegFixture("magick_cmyk.jpg")},
         {"cut in the middle of the scan", cut(ffmpeg420, ffmpeg420.size() / 2)},
         {"no end marker", cut(ffmpeg420, ffmpeg420.size() - 2)},
         {"a damaged byte in the scan", flipped(ffmpeg420, ffmpeg420.size() / 2)},
@@ -81,6 +85,42 @@ TEST(JpegDecoding, SamePixelsAsSdlImage) {
         if (decoded) {
             expectSamePixels(*picture, *expected);
         }
+    }
+}
+
+// CMYK frames (SDL_image shows their inks as if they were colours): the colours ImageMagick
+// makes of them, within JPEG's rounding. Files with Adobe's marker store the inks inverted.
+TEST(JpegDecoding, CmykFramesInTheirColours) {
+    TempDir files;
+    std::filesystem::path orange = files.path() / "orange.jpg";
+    ASSERT_EQ(
+        run({"/usr/bin/convert", "-size", "16x16", "xc:#FCA603", "-colorspace", "CMYK", orange.string()})
+            .status,
+        0);
+    const std::string fixture = std::string(JPEG_FIXTURES) + "/magick_cmyk.jpg";
+    for (const std::string& file : {fixture, orange.string()}) {
+        SCOPED_TRACE(file);
+        RunResult reference = run({"/usr/bin/convert", file, "-colorspace", "sRGB", "-depth", "8", "rgb:-"});
+        ASSERT_EQ(reference.status, 0) << reference.err;
+        Bytes frame = contentOf(file);
+        SurfacePtr picture;
+        ASSERT_TRUE(decodeJpeg(frame.data(), frame.size(), picture)) << SDL_GetError();
+        ASSERT_EQ(picture->format->format, SDL_PIXELFORMAT_RGB888);
+        ASSERT_EQ(reference.out.size(), static_cast<std::size_t>(picture->w * picture->h * 3));
+        int worst = 0;
+        for (int y = 0; y < picture->h; ++y) {
+            for (int x = 0; x < picture->w; ++x) {
+                Uint8 rgb[3];
+                Uint32 pixel = static_cast<const Uint32*>(picture->pixels)[y * picture->pitch / 4 + x];
+                SDL_GetRGB(pixel, picture->format, &rgb[0], &rgb[1], &rgb[2]);
+                for (int channel = 0; channel < 3; ++channel) {
+                    int expected =
+                        static_cast<unsigned char>(reference.out[(y * picture->w + x) * 3 + channel]);
+                    worst = std::max(worst, std::abs(expected - rgb[channel]));
+                }
+            }
+        }
+        EXPECT_LE(worst, 3) << "the largest difference of a channel";
     }
 }
 

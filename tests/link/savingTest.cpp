@@ -63,6 +63,8 @@ TEST(ImageFolder, NumbersGoOnAfterTheHighest) {
     }
     fs::create_directory(dir.path() / "40_1_mm.jpg");  // a taken name all the same
     EXPECT_EQ(nextImageNumber(folder.get()), 41);
+    std::ofstream(dir.path() / "2147483647_1_mm.jpg") << "x";
+    EXPECT_EQ(nextImageNumber(folder.get()), 2147483648LL) << "no number left";
 }
 
 namespace {

@@ -239,6 +239,7 @@ TEST(Publishing, ABrokerThatCannotBeUsedEndsTheStartUp) {
     std::ofstream(open) << "user\npassword\n";
     fs::permissions(open, fs::perms(0644));
     fs::create_directory(dir.path() / "folder");
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
     int refusedPort = 0;
     {
         Broker gone;  // a port where a broker was and no longer is
@@ -282,6 +283,13 @@ TEST(Publishing, ABrokerThatCannotBeUsedEndsTheStartUp) {
         {"a missing CA file",
          {"--mqtt", "mqtts://127.0.0.1/p", "--mqtt-ca", "ca.pem"},
          "Failed to use MQTT CA file ca.pem: No such file or directory"},
+        // The library would open these without O_NONBLOCK: a FIFO would hang the start for good.
+        {"a FIFO as CA file",
+         {"--mqtt", "mqtts://127.0.0.1/p", "--mqtt-ca", "fifo"},
+         "Failed to use MQTT CA file fifo: not a regular file"},
+        {"a folder as CA file",
+         {"--mqtt", "mqtts://127.0.0.1/p", "--mqtt-ca", "folder"},
+         "Failed to use MQTT CA file folder: Is a directory"},
         {"an option without --mqtt", {"--mqtt-qos", "1"}, "--mqtt-qos needs --mqtt URL"},
         {"nobody listening",
          {"--mqtt", good},

@@ -16,9 +16,22 @@
                         connection, or "answered" when it answers
   raw HOST PORT FILE    send FILE's bytes as a request; print the answer's status line and
                         whether its body held "root:" (a password file)
+  flood HOST PORT COUNT BYTES AT_ONCE
+                        send COUNT requests, AT_ONCE at a time, each with a header line of
+                        BYTES bytes, and print each answer's status line ("no answer" for none)
+  push URL BYTES        open a stream and, while reading it, send BYTES of junk after the
+                        request, as far as the server takes them; print "pushed N" once done
+                        or once the server has taken nothing for 5 s; wait until ended by a
+                        signal
+  idle HOST PORT COUNT  open COUNT connections that send nothing, print "open COUNT", and once
+                        the server has answered or closed every one, print how many it refused
+                        ("refused N": answered 503) and how many it closed unanswered
+                        ("closed N")
 """
 import http.client
 import os
+import resource
+import selectors
 import socket
 import sys
 import threading
@@ -166,6 +179,113 @@ def raw(host, port, file):
     print("root: %s" % ("yes" if b"root:" in answer else "no"))
 
 
+def answer_to(s, request):
+    """Sends the request while reading the answer, as far as the server takes it."""
+    s.setblocking(False)
+    sent = 0
+    answer = b""
+    watch = selectors.DefaultSelector()
+    watch.register(s, selectors.EVENT_READ | selectors.EVENT_WRITE)
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        for _, events in watch.select(1):
+            if events & selectors.EVENT_READ:
+                try:
+                    piece = s.recv(65536)
+                except BlockingIOError:
+                    piece = None
+                except OSError:
+                    return answer
+                if piece == b"":
+                    return answer
+                answer += piece or b""
+            if events & selectors.EVENT_WRITE:
+                try:
+                    sent += s.send(request[sent:sent + 65536])
+                except BlockingIOError:
+                    continue
+                except OSError:
+                    sent = len(request)  # refused: what was answered is still to be read
+                if sent == len(request):
+                    watch.modify(s, selectors.EVENT_READ)
+    return answer
+
+
+def flood(host, port, count, size, at_once):
+    request = b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Big: " + b"a" * int(size) + b"\r\n\r\n"
+    lock = threading.Lock()
+
+    def send(requests):
+        for _ in range(requests):
+            with socket.create_connection((host, int(port)), timeout=30) as s:
+                answer = answer_to(s, request)
+            status = answer.split(b"\r\n", 1)[0].decode(errors="replace")
+            with lock:
+                print(status if status else "no answer", flush=True)
+
+    senders = [threading.Thread(target=send, args=(int(count) // int(at_once),)) for _ in range(int(at_once))]
+    for sender in senders:
+        sender.start()
+    for sender in senders:
+        sender.join()
+
+
+def push(url, size):
+    parts = urllib.parse.urlsplit(url)
+    s = socket.create_connection((parts.hostname, parts.port), timeout=5)
+    path = parts.path + ("?" + parts.query if parts.query else "")
+    s.sendall(("GET %s HTTP/1.1\r\nHost: %s\r\n\r\n" % (path, parts.netloc)).encode())
+
+    def drain():
+        try:
+            while s.recv(65536):
+                pass
+        except OSError:
+            pass
+
+    threading.Thread(target=drain, daemon=True).start()
+    pushed = 0
+    piece = b"x" * 65536
+    try:
+        while pushed < int(size):
+            pushed += s.send(piece)
+    except OSError:
+        pass  # the server takes no more (a send waited in vain), or closed
+    print("pushed %d" % pushed, flush=True)
+    threading.Event().wait()
+
+
+def idle(host, port, count):
+    _, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+    watch = selectors.DefaultSelector()
+    for _ in range(int(count)):
+        s = socket.create_connection((host, int(port)), timeout=30)
+        s.setblocking(False)
+        watch.register(s, selectors.EVENT_READ)
+    print("open", count, flush=True)
+    refused = closed = 0
+    deadline = time.monotonic() + 120
+    while refused + closed < int(count) and time.monotonic() < deadline:
+        for key, _ in watch.select(1):
+            try:
+                answer = key.fileobj.recv(65536)
+            except BlockingIOError:
+                continue
+            except OSError:
+                answer = b""
+            if answer.startswith(b"HTTP/1.1 503 "):
+                refused += 1
+            else:
+                closed += 1
+            watch.unregister(key.fileobj)
+            key.fileobj.close()
+    print("refused %d" % refused)
+    print("closed %d" % closed, flush=True)
+
+
 if __name__ == "__main__":
     command, arguments = sys.argv[1], sys.argv[2:]
-    {"parts": parts, "hold": hold, "stall": stall, "slow": slow, "trickle": trickle, "raw": raw}[command](*arguments)
+    clients = {"parts": parts, "hold": hold, "stall": stall, "slow": slow, "trickle": trickle, "raw": raw,
+               "flood": flood, "idle": idle, "push": push}
+    clients[command](*arguments)

@@ -1,6 +1,7 @@
 // What the server refuses and whom it drops, against the real viewer and real clients.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <filesystem>
@@ -86,7 +87,8 @@ TEST(ServeLimits, StalledClientsAreDroppedWhileEveryFrameIsSaved) {
     EXPECT_TRUE(stalledDropped) << statusOf(viewer);
     EXPECT_GE(stalledFor, 9s) << "a stalled client is given 10 s";
     EXPECT_LE(stalledFor, 40s);
-    EXPECT_NE(statusOf(viewer).find("\"clients_dropped\":1}"), std::string::npos) << statusOf(viewer);
+    // Both count: the stream's client that took nothing, and the one whose request never came whole.
+    EXPECT_NE(statusOf(viewer).find("\"clients_dropped\":2}"), std::string::npos) << statusOf(viewer);
     EXPECT_EQ(filesIn(viewer.folder()), static_cast<std::size_t>(sent.load()))
         << "every frame after the first";
     stalled.signal(SIGTERM);
@@ -273,9 +275,15 @@ TEST(ServeLimits, SigtermWithClientsConnectedEndsWithStatusZero) {
 
 TEST(ServeOptions, RefusedValuesEndAtOnce) {
     Pty head;
+    TempDir files;
+    std::string fifo = (files.path() / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string folder = files.path().string();
+    std::string shortToken = (files.path() / "short").string();
+    std::ofstream(shortToken) << "x\n";
     struct Case {
         std::vector<std::string> options;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
         {{"--serve", "70000"}, "option '--serve' needs a port from 0 to 65535"},
@@ -283,7 +291,16 @@ TEST(ServeOptions, RefusedValuesEndAtOnce) {
         {{"--serve", "::1:80"}, "option '--serve' needs an IPv6 address in brackets"},
         {{"--serve", "0", "--serve-token-file", "/nonexistent/token"},
          "Failed to read token file /nonexistent/token: No such file or directory"},
-        {{"--serve", "192.0.2.1:0"}, "Failed to listen on 192.0.2.1:0: "},
+        {{"--serve", "192.0.2.1:0"}, "Failed to listen on 192.0.2.1:0: Cannot assign requested address"},
+        {{"--serve", "nosuch.invalid:8080"}, "Failed to listen on nosuch.invalid:8080: "},
+        // A FIFO would hold the start up for good, deaf to Ctrl-C.
+        {{"--serve", "0", "--serve-token-file", fifo},
+         "Failed to read token file " + fifo + ": not a regular file"},
+        {{"--serve", "0", "--serve-token-file", folder},
+         "Failed to read token file " + folder + ": Is a directory"},
+        {{"--serve", "0", "--serve-token-file", shortToken},
+         "Failed to read token file " + shortToken +
+             ": its first line is shorter than 16 characters, too easily guessed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -292,5 +309,10 @@ TEST(ServeOptions, RefusedValuesEndAtOnce) {
         Child viewer(args, {}, withoutDisplay);
         EXPECT_EQ(viewer.wait(10s), 1);
         EXPECT_NE(viewer.err().find(c.message), std::string::npos) << viewer.err();
+        if (c.message.starts_with("Failed")) {
+            EXPECT_TRUE(viewer.err().starts_with(c.message)) << viewer.err();
+            EXPECT_EQ(countOf(viewer.err(), "\n"), 1u) << "one line: " << viewer.err();
+            EXPECT_EQ(viewer.err().find(": Success"), std::string::npos) << viewer.err();
+        }
     }
 }

@@ -5,6 +5,7 @@
 
 #include "serve/RecentRecords.h"
 #include "serve/accessToken.h"
+#include "serve/connectionCap.h"
 #include "serve/httpTexts.h"
 #include "serve/serveAddress.h"
 #include "serve/viewerPage.h"
@@ -57,6 +58,13 @@ TEST(ServeAddress, OnlyLoopbackGoesWithoutAToken) {
         SCOPED_TRACE(host);
         EXPECT_EQ(isLoopbackHost(host), loopback);
     }
+}
+
+// The server's share of the descriptors: a quarter, within bounds, whatever the limit.
+TEST(ConnectionCap, AQuarterOfTheDescriptorsWithinBounds) {
+    const std::pair<long, int> cases[] = {{1024, 256}, {4096, 512}, {1048576, 512},
+                                          {100, 25},   {8, 4},      {0, 4}};
+    for (const auto& [descriptors, cap] : cases) EXPECT_EQ(connectionCap(descriptors), cap) << descriptors;
 }
 
 TEST(AccessToken, AsBearerOrInTheQuery) {

@@ -16,8 +16,10 @@
 
 using namespace std::chrono_literals;
 
-ServedViewer::ServedViewer(std::vector<std::string> options, const std::string& address) {
-    std::vector<std::string> args = {MAIN_BINARY, "-p", head_.slavePath(), "--serve", address};
+ServedViewer::ServedViewer(std::vector<std::string> options, const std::string& address,
+                           std::vector<std::string> launcher) {
+    std::vector<std::string> args = launcher.empty() ? launcher : command(launcher);
+    args.insert(args.end(), {MAIN_BINARY, "-p", head_.slavePath(), "--serve", address});
     args.insert(args.end(), options.begin(), options.end());
     viewer_ = std::make_unique<Child>(args, folder_.path(), withoutDisplay);
     if (!viewer_->waitForOut("OPENED!\n", 10s)) return;

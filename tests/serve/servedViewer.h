@@ -15,7 +15,9 @@
 // printed the one before.
 class ServedViewer {
 public:
-    explicit ServedViewer(std::vector<std::string> options = {}, const std::string& address = "127.0.0.1:0");
+    // `launcher`: a program that runs the viewer in its place (prlimit with its options).
+    explicit ServedViewer(std::vector<std::string> options = {}, const std::string& address = "127.0.0.1:0",
+                          std::vector<std::string> launcher = {});
     ~ServedViewer();
 
     // Whether the viewer said where it serves and opened the head; its output otherwise.
