@@ -169,19 +169,22 @@ TEST(ServeLimits, BadRequestsGetAnErrorAndNoFile) {
     };
     const RawCase raws[] = {
         {"headers of 1 MiB",
-         "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Big: " + std::string(1 << 20, 'a') + "\r\n\r\n", "HTTP/1.1 4"},
+         "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Big: " + std::string(1 << 20, 'a') + "\r\n\r\n",
+         "HTTP/1.1 4"},
         // The headers may hold 8 KiB.
         {"headers of 9 KiB",
-         "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Big: " + std::string(9 << 10, 'a') + "\r\n\r\n", "HTTP/1.1 4"},
+         "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Big: " + std::string(9 << 10, 'a') + "\r\n\r\n",
+         "HTTP/1.1 4"},
         {"headers of 7 KiB",
          "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Big: " + std::string(7 << 10, 'a') + "\r\n\r\n",
          "HTTP/1.1 200"},
-        {"a request line of 1 MiB", "GET /" + std::string(1 << 20, 'a') + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
-         "HTTP/1.1 4"},
+        {"a request line of 1 MiB",
+         "GET /" + std::string(1 << 20, 'a') + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "HTTP/1.1 4"},
         {"a body with a GET", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nhello",
          "HTTP/1.1 4"},
         // A method HTTP does not define is not recognised at all: 501, as HTTP asks.
-        {"a method no one knows", "BREW /../../etc/passwd HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "HTTP/1.1 501"},
+        {"a method no one knows", "BREW /../../etc/passwd HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+         "HTTP/1.1 501"},
     };
     for (const RawCase& raw : raws) {
         SCOPED_TRACE(raw.name);
