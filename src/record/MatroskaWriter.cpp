@@ -66,7 +66,7 @@ struct PendingSubtitle {
 }  // namespace
 
 struct MatroskaWriter::Muxer {
-    std::string path;
+    std::string path;  // of the file created, removed when no frame came; empty for a FIFO
     FileOutput file;
     AVFormatContext* format = nullptr;
     AVIOContext* io = nullptr;
@@ -98,11 +98,33 @@ struct MatroskaWriter::Muxer {
 MatroskaWriter::MatroskaWriter() : muxer_(std::make_unique<Muxer>()) {}
 MatroskaWriter::~MatroskaWriter() = default;
 
+namespace {
+// A new file, or a FIFO that a program reads (a player's, a copy to another machine): the one
+// kind of path that exists already and is written all the same, since nothing is replaced.
+std::string openOutput(const std::string& path, FileOutput& file, bool& stream) {
+    file.fd.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666));
+    struct stat status {};
+    if (!file.fd && errno == EEXIST && ::stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode)) {
+        // O_NONBLOCK: the open of a FIFO with no reader would wait for one, deaf to every signal.
+        file.fd.reset(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!file.fd && errno == ENXIO) return "a FIFO that no program reads; start its reader first";
+        int flags = file.fd ? ::fcntl(file.fd.get(), F_GETFL) : -1;
+        // The recorder's thread may wait in a write; the open must not have.
+        if (flags == -1 || ::fcntl(file.fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return std::strerror(errno);
+        stream = true;
+        return {};
+    }
+    return file.fd ? std::string() : std::strerror(errno);
+}
+}  // namespace
+
 std::string MatroskaWriter::create(const std::string& path, const Tags& tags) {
     Muxer& m = *muxer_;
-    m.file.fd.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666));
-    if (!m.file.fd) return "Failed to create recording " + path + ": " + std::strerror(errno);
-    m.path = path;
+    bool stream = false;
+    if (std::string problem = openOutput(path, m.file, stream); !problem.empty()) {
+        return "Failed to create recording " + path + ": " + problem;
+    }
+    if (!stream) m.path = path;
     int code = avformat_alloc_output_context2(&m.format, nullptr, "matroska", nullptr);
     auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferSize));
     m.packet = av_packet_alloc();
@@ -110,7 +132,8 @@ std::string MatroskaWriter::create(const std::string& path, const Tags& tags) {
         av_free(buffer);
         return "Failed to create recording " + path + ": " + libavText(code < 0 ? code : AVERROR(ENOMEM));
     }
-    m.io = avio_alloc_context(buffer, ioBufferSize, 1, &m.file, nullptr, writeToFile, seekInFile);
+    // A FIFO cannot seek: the muxer then leaves out the index and the duration at the end.
+    m.io = avio_alloc_context(buffer, ioBufferSize, 1, &m.file, nullptr, writeToFile, stream ? nullptr : seekInFile);
     if (m.io == nullptr) {
         av_free(buffer);
         return "Failed to create recording " + path + ": " + libavText(AVERROR(ENOMEM));
