@@ -33,7 +33,7 @@ bool RecordingFile::start(const Settings& settings, FrameFeed& feed) {
         std::cerr << problem << std::endl;
         return false;
     }
-    auto recorder = std::make_shared<Recorder>(std::move(writer), "Recording " + settings.recordPath,
+    auto recorder = std::make_shared<Recorder>(std::move(writer), settings.recordPath,
                                                [](const std::string& line) { std::cerr << line << std::endl; });
     feed.addEveryFrameReader([recorder](const FedFrame& frame) {
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(frame.record.sinceStart).count();

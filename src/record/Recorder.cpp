@@ -18,11 +18,12 @@ constexpr auto idleFlush = std::chrono::milliseconds(250);
 }  // namespace
 
 struct Recorder::State {
-    State(std::unique_ptr<MatroskaWriter> writer, std::string name, Teller tell)
-        : writer(std::move(writer)), name(std::move(name)), tell(std::move(tell)) {}
+    State(std::unique_ptr<MatroskaWriter> writer, const std::string& path, Teller tell)
+        : writer(std::move(writer)), path(path), name("Recording " + path), tell(std::move(tell)) {}
 
     const std::unique_ptr<MatroskaWriter> writer;  // used on the recorder's thread only
-    const std::string name;
+    const std::string path;
+    const std::string name;  // how the notices begin: "Recording run.mkv"
     const Teller tell;
 
     // Everything below is guarded by mutex; the receiving thread and the recorder's share it.
@@ -41,8 +42,8 @@ struct Recorder::State {
     std::thread thread;  // started by the constructor, joined or detached by finish
 };
 
-Recorder::Recorder(std::unique_ptr<MatroskaWriter> writer, std::string name, Teller tell)
-    : name_(name), state_(std::make_shared<State>(std::move(writer), std::move(name), std::move(tell))) {
+Recorder::Recorder(std::unique_ptr<MatroskaWriter> writer, const std::string& path, Teller tell)
+    : state_(std::make_shared<State>(std::move(writer), path, std::move(tell))) {
     // The recorder's thread takes no signal: a stop signal must reach the one wait that reads it.
     sigset_t all;
     sigset_t before;
@@ -102,7 +103,7 @@ void Recorder::writeAll(const std::shared_ptr<State>& shared) {
                 if (!problem.empty() && !state.failed) {
                     state.failed = true;
                     lock.unlock();
-                    state.tell("Failed to write " + state.name + ": " + problem + "; no more frames are recorded");
+                    state.tell("Failed to write recording " + state.path + ": " + problem + "; no more frames are recorded");
                     lock.lock();
                 }
             }
@@ -128,7 +129,7 @@ void Recorder::writeAll(const std::shared_ptr<State>& shared) {
         state.frames.clear();
         state.bytes = 0;
         lock.unlock();
-        state.tell("Failed to write " + state.name + ": " + problem + "; no more frames are recorded");
+        state.tell("Failed to write recording " + state.path + ": " + problem + "; no more frames are recorded");
         lock.lock();
     }
     lock.unlock();
@@ -138,7 +139,7 @@ void Recorder::writeAll(const std::shared_ptr<State>& shared) {
     state.done.notify_all();
     if (!problem.empty() && !state.failed) {
         lock.unlock();
-        state.tell("Failed to close " + state.name + ": " + problem);
+        state.tell("Failed to close recording " + state.path + ": " + problem);
     }
 }
 

@@ -19,8 +19,8 @@ public:
     // the recorder's thread for a failure, never with the queue's lock held.
     using Teller = std::function<void(const std::string&)>;
 
-    // `name` opens the notices: "Recording run.mkv". The writer's file is created already.
-    Recorder(std::unique_ptr<MatroskaWriter> writer, std::string name, Teller tell);
+    // The writer's file, created already at `path`, which the notices name.
+    Recorder(std::unique_ptr<MatroskaWriter> writer, const std::string& path, Teller tell);
     ~Recorder();
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
@@ -40,13 +40,11 @@ public:
         std::uint64_t notRecorded = 0;
     };
     Tally tally() const;
-    const std::string& name() const { return name_; }
 
 private:
     struct State;
     static void writeAll(const std::shared_ptr<State>& state);
 
-    std::string name_;
     // Shared with the recorder's thread, which may outlive this object when stuck in a write.
     std::shared_ptr<State> state_;
 };
