@@ -28,13 +28,15 @@ bool RecordingFile::start(const Settings& settings, FrameFeed& feed) {
     auto writer = std::make_unique<MatroskaWriter>();
     std::string version = versionText();
     version.pop_back();  // its newline
-    std::string problem = writer->create(settings.recordPath, {version, settings.serialPort, utcNow(), lineSettings});
+    std::string problem =
+        writer->create(settings.recordPath, {version, settings.serialPort, utcNow(), lineSettings});
     if (!problem.empty()) {
         std::cerr << problem << std::endl;
         return false;
     }
-    auto recorder = std::make_shared<Recorder>(std::move(writer), settings.recordPath,
-                                               [](const std::string& line) { std::cerr << line << std::endl; });
+    auto recorder =
+        std::make_shared<Recorder>(std::move(writer), settings.recordPath,
+                                   [](const std::string& line) { std::cerr << line << std::endl; });
     feed.addEveryFrameReader([recorder](const FedFrame& frame) {
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(frame.record.sinceStart).count();
         recorder->take({frame.jpeg, ms, frame.record.distance, frame.record.distanceFresh});

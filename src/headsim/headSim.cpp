@@ -59,7 +59,8 @@ Wait streamFrames(HeadLine& line, const std::vector<Bytes>& frames, const HeadOp
     FramePacer pacer(options.fps, &stop);
     for (std::size_t index = 0; options.count == 0 || sent < options.count; ++index) {
         if (!pacer.waitForNextFrame()) return Wait::stopped;
-        Wait wait = sendFrame(line, frames[index % frames.size()], distances.next(), options.records, options, stop);
+        Wait wait =
+            sendFrame(line, frames[index % frames.size()], distances.next(), options.records, options, stop);
         if (wait == Wait::stopped) return wait;
         if (wait == Wait::noReader) {
             if (resumeAfterReaderLeft(line, out, true) == Wait::stopped) return Wait::stopped;

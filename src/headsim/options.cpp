@@ -139,10 +139,9 @@ const std::vector<OptionSpec>& optionSpecs() {
 // Options that cannot go together; the first pair found is named.
 std::string conflict(const std::set<std::string>& given) {
     const std::pair<const char*, const char*> pairs[] = {
-        {"link", "device"},  {"frames", "capture"},  {"distance", "ramp"},
-        {"capture", "fps"},  {"capture", "count"},   {"capture", "distance"},
-        {"capture", "ramp"}, {"capture", "records"}, {"capture", "trailer-delay"},
-        {"replay", "frames"}, {"replay", "capture"},  {"replay", "distance"},
+        {"link", "device"},           {"frames", "capture"},   {"distance", "ramp"},  {"capture", "fps"},
+        {"capture", "count"},         {"capture", "distance"}, {"capture", "ramp"},   {"capture", "records"},
+        {"capture", "trailer-delay"}, {"replay", "frames"},    {"replay", "capture"}, {"replay", "distance"},
         {"replay", "ramp"},
     };
     for (auto [first, second] : pairs) {

@@ -45,7 +45,8 @@ MatroskaReader::MatroskaReader(const std::string& path) : demuxer_(std::make_uni
     int code = avformat_open_input(&d.format, path.c_str(), av_find_input_format("matroska"), nullptr);
     if (code < 0) throw std::runtime_error("open recording " + path + ": " + libavText(code));
     d.packet = av_packet_alloc();
-    if (d.packet == nullptr) throw std::runtime_error("read recording " + path + ": " + libavText(AVERROR(ENOMEM)));
+    if (d.packet == nullptr)
+        throw std::runtime_error("read recording " + path + ": " + libavText(AVERROR(ENOMEM)));
     for (unsigned i = 0; i < d.format->nb_streams; ++i) {
         const AVCodecParameters* stream = d.format->streams[i]->codecpar;
         if (stream->codec_id == AV_CODEC_ID_MJPEG && d.video < 0) d.video = static_cast<int>(i);
@@ -62,10 +63,14 @@ std::optional<RecordedFrame> MatroskaReader::next() {
     while (av_read_frame(d.format, d.packet) >= 0) {
         std::optional<RecordedFrame> ready;
         if (d.packet->stream_index == d.video) {
-            auto bytes = std::make_shared<std::vector<unsigned char>>(d.packet->data, d.packet->data + d.packet->size);
-            ready = std::exchange(d.waiting, RecordedFrame{std::move(bytes), d.packetMs(), d.lastDistance, false});
-        } else if (d.packet->stream_index == d.subtitles && d.waiting && d.packetMs() == d.waiting->milliseconds) {
-            std::string text(reinterpret_cast<const char*>(d.packet->data), static_cast<std::size_t>(d.packet->size));
+            auto bytes =
+                std::make_shared<std::vector<unsigned char>>(d.packet->data, d.packet->data + d.packet->size);
+            ready = std::exchange(d.waiting,
+                                  RecordedFrame{std::move(bytes), d.packetMs(), d.lastDistance, false});
+        } else if (d.packet->stream_index == d.subtitles && d.waiting &&
+                   d.packetMs() == d.waiting->milliseconds) {
+            std::string text(reinterpret_cast<const char*>(d.packet->data),
+                             static_cast<std::size_t>(d.packet->size));
             if (std::optional<SubtitleDistance> reading = parseDistanceSubtitle(text)) {
                 d.waiting->distance = reading->distance;
                 d.waiting->distanceFresh = reading->fresh;

@@ -110,7 +110,8 @@ std::string openOutput(const std::string& path, FileOutput& file, bool& stream) 
         if (!file.fd && errno == ENXIO) return "a FIFO that no program reads; start its reader first";
         int flags = file.fd ? ::fcntl(file.fd.get(), F_GETFL) : -1;
         // The recorder's thread may wait in a write; the open must not have.
-        if (flags == -1 || ::fcntl(file.fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return std::strerror(errno);
+        if (flags == -1 || ::fcntl(file.fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+            return std::strerror(errno);
         stream = true;
         return {};
     }
@@ -133,7 +134,8 @@ std::string MatroskaWriter::create(const std::string& path, const Tags& tags) {
         return "Failed to create recording " + path + ": " + libavText(code < 0 ? code : AVERROR(ENOMEM));
     }
     // A FIFO cannot seek: the muxer then leaves out the index and the duration at the end.
-    m.io = avio_alloc_context(buffer, ioBufferSize, 1, &m.file, nullptr, writeToFile, stream ? nullptr : seekInFile);
+    m.io = avio_alloc_context(buffer, ioBufferSize, 1, &m.file, nullptr, writeToFile,
+                              stream ? nullptr : seekInFile);
     if (m.io == nullptr) {
         av_free(buffer);
         return "Failed to create recording " + path + ": " + libavText(AVERROR(ENOMEM));
@@ -201,7 +203,8 @@ std::string MatroskaWriter::Muxer::writeSubtitle(std::int64_t durationMs) {
     PendingSubtitle pending = std::move(*subtitle);
     subtitle.reset();
     const auto* text = reinterpret_cast<const unsigned char*>(pending.text.data());
-    return writePacket(subtitles, text, pending.text.size(), pending.ms, std::max<std::int64_t>(durationMs, 1));
+    return writePacket(subtitles, text, pending.text.size(), pending.ms,
+                       std::max<std::int64_t>(durationMs, 1));
 }
 
 std::string MatroskaWriter::write(const RecordedFrame& frame) {
@@ -214,7 +217,8 @@ std::string MatroskaWriter::write(const RecordedFrame& frame) {
         m.lastGapMs = std::max<std::int64_t>(frame.milliseconds - m.subtitle->ms, 1);
         if (std::string problem = m.writeSubtitle(m.lastGapMs); !problem.empty()) return problem;
     }
-    std::string problem = m.writePacket(m.video, frame.jpeg->data(), frame.jpeg->size(), frame.milliseconds, 0);
+    std::string problem =
+        m.writePacket(m.video, frame.jpeg->data(), frame.jpeg->size(), frame.milliseconds, 0);
     m.subtitle = PendingSubtitle{distanceSubtitle(frame.distance, frame.distanceFresh), frame.milliseconds};
     return problem;
 }

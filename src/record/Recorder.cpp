@@ -72,12 +72,14 @@ void Recorder::take(RecordedFrame frame) {
                                        : state.frames.size() >= queueFrames ||
                                              (!state.frames.empty() && state.bytes + size > queueBytes);
         if (full) {
-            if (state.dropping == 0) notice = state.name + " is not keeping up: its frames are dropped until it does";
+            if (state.dropping == 0)
+                notice = state.name + " is not keeping up: its frames are dropped until it does";
             ++state.dropping;
             ++state.lost;
         } else {
             if (state.dropping > 0) {
-                notice = state.name + " keeps up again: " + std::to_string(state.dropping) + " frames were dropped";
+                notice = state.name + " keeps up again: " + std::to_string(state.dropping) +
+                         " frames were dropped";
                 state.told += state.dropping;
                 state.dropping = 0;
             }
@@ -103,7 +105,8 @@ void Recorder::writeAll(const std::shared_ptr<State>& shared) {
                 if (!problem.empty() && !state.failed) {
                     state.failed = true;
                     lock.unlock();
-                    state.tell("Failed to write recording " + state.path + ": " + problem + "; no more frames are recorded");
+                    state.tell("Failed to write recording " + state.path + ": " + problem +
+                               "; no more frames are recorded");
                     lock.lock();
                 }
             }
@@ -129,7 +132,8 @@ void Recorder::writeAll(const std::shared_ptr<State>& shared) {
         state.frames.clear();
         state.bytes = 0;
         lock.unlock();
-        state.tell("Failed to write recording " + state.path + ": " + problem + "; no more frames are recorded");
+        state.tell("Failed to write recording " + state.path + ": " + problem +
+                   "; no more frames are recorded");
         lock.lock();
     }
     lock.unlock();

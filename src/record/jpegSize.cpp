@@ -7,7 +7,9 @@ bool isStartOfFrame(unsigned char marker) {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
-int bigEndian16(const std::vector<unsigned char>& bytes, std::size_t at) { return bytes[at] << 8 | bytes[at + 1]; }
+int bigEndian16(const std::vector<unsigned char>& bytes, std::size_t at) {
+    return bytes[at] << 8 | bytes[at + 1];
+}
 }  // namespace
 
 std::optional<JpegSize> jpegSize(const std::vector<unsigned char>& jpeg) {

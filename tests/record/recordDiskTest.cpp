@@ -34,13 +34,15 @@ struct LargeRun {
     std::vector<Bytes> frames = madeFrames(dir.path() / "frames", 6, "1280x720");
 
     std::vector<std::string> head(std::vector<std::string> options) const {
-        options.insert(options.begin(), {HEADSIM_BINARY, "--link", (dir.path() / "ttyACM0").string(), "--frames",
-                                         (dir.path() / "frames").string()});
+        options.insert(options.begin(), {HEADSIM_BINARY, "--link", (dir.path() / "ttyACM0").string(),
+                                         "--frames", (dir.path() / "frames").string()});
         return options;
     }
     std::vector<std::string> viewer(const std::string& recording) const {
-        return {MAIN_BINARY, "-p",        (dir.path() / "ttyACM0").string(), "-s", "--output-dir", "out", "--csv",
-                "run.csv",   "--record", recording, "--summary"};
+        return {MAIN_BINARY, "-p",           (dir.path() / "ttyACM0").string(),
+                "-s",        "--output-dir", "out",
+                "--csv",     "run.csv",      "--record",
+                recording,   "--summary"};
     }
     // Every frame received has been saved, byte for byte: every CSV row but the first names its file.
     void expectEverySaved(std::size_t atLeast) const {
@@ -48,7 +50,8 @@ struct LargeRun {
         EXPECT_GE(rows.size(), atLeast);
         for (const CsvRow& row : rows) {
             if (row.frame == 0) continue;
-            EXPECT_EQ(contentOf(dir.path() / "out" / row.file), frames[row.frame % frames.size()]) << row.frame;
+            EXPECT_EQ(contentOf(dir.path() / "out" / row.file), frames[row.frame % frames.size()])
+                << row.frame;
         }
         EXPECT_EQ(fileNamesIn(dir.path() / "out").size(), rows.size() - 1);
     }
@@ -58,7 +61,8 @@ struct LargeRun {
 // The summary's count of frames that did not go into the recording; -1 without the line.
 long notRecorded(const std::string& err, const std::string& recording) {
     std::smatch match;
-    std::regex line("Summary: recording " + recording + ": ([0-9]+) frames recorded, ([0-9]+) not recorded\n");
+    std::regex line("Summary: recording " + recording +
+                    ": ([0-9]+) frames recorded, ([0-9]+) not recorded\n");
     return std::regex_search(err, match, line) ? std::stol(match[2]) : -1;
 }
 }  // namespace
@@ -83,7 +87,8 @@ TEST(RecordDisk, AFullDiskDropsFramesFromTheRecordingOnly) {
     EXPECT_EQ(countOf(viewer.err(), failed), 1u) << viewer.err();
     long lost = notRecorded(viewer.err(), recording);
     EXPECT_GT(lost, 0) << viewer.err();
-    EXPECT_NE(viewer.err().find("Recording " + recording + ": " + std::to_string(lost) + " frames were not recorded\n"),
+    EXPECT_NE(viewer.err().find("Recording " + recording + ": " + std::to_string(lost) +
+                                " frames were not recorded\n"),
               std::string::npos)
         << viewer.err();
     // What went in before the disk filled up is still there, as received.
@@ -105,7 +110,8 @@ TEST(RecordDisk, AReaderThatStopsReadingDropsFramesUntilItReadsAgain) {
     Child head(run.head({}));
     ASSERT_TRUE(head.waitForOut("streaming on", 20s)) << head.err();
     Child viewer(run.viewer("live.mkv"), run.dir.path(), withoutDisplay);
-    ASSERT_TRUE(viewer.waitForErr("Recording live.mkv is not keeping up: its frames are dropped until it does\n", 60s))
+    ASSERT_TRUE(viewer.waitForErr(
+        "Recording live.mkv is not keeping up: its frames are dropped until it does\n", 60s))
         << viewer.err();
 
     Bytes stream;
@@ -141,9 +147,11 @@ TEST(RecordDisk, AReaderThatStopsReadingDropsFramesUntilItReadsAgain) {
     std::ofstream(run.dir.path() / "copy.mkv", std::ios::binary)
         .write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
     std::vector<Bytes> recorded = extractedFrames(run.dir.path() / "copy.mkv", run.dir.path() / "extracted");
-    EXPECT_EQ(static_cast<long>(recorded.size()) + lost, static_cast<long>(csvRows(run.dir.path() / "run.csv").size()));
+    EXPECT_EQ(static_cast<long>(recorded.size()) + lost,
+              static_cast<long>(csvRows(run.dir.path() / "run.csv").size()));
     for (const Bytes& frame : recorded) {
-        EXPECT_NE(std::find(run.frames.begin(), run.frames.end(), frame), run.frames.end()) << "a frame as received";
+        EXPECT_NE(std::find(run.frames.begin(), run.frames.end(), frame), run.frames.end())
+            << "a frame as received";
     }
     head.signal(SIGTERM);
     EXPECT_EQ(head.wait(20s), 0);

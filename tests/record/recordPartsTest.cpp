@@ -24,7 +24,8 @@ TEST(RecordParts, TheDistanceSubtitleIsReadBackExactly) {
         EXPECT_EQ(back->distance, c.distance);
         EXPECT_EQ(back->fresh, c.fresh);
     }
-    for (const char* other : {"", " mm", "412mm", "412 mm ", "412 mm (held) ", "-1 mm", "123456 mm", "412 cm"}) {
+    for (const char* other :
+         {"", " mm", "412mm", "412 mm ", "412 mm (held) ", "-1 mm", "123456 mm", "412 cm"}) {
         EXPECT_FALSE(parseDistanceSubtitle(other)) << "'" << other << "'";
     }
 }

@@ -15,6 +15,7 @@
 #include "HeadlessViewer.h"
 #include "TempDir.h"
 #include "expected.h"
+#include "frames/testFrames.h"
 #include "recordingTools.h"
 #include "testStream.h"
 #include "version.h"
@@ -43,8 +44,8 @@ TEST(RecordRun, EveryFrameIsRecordedAsReceivedWithItsTimeAndDistance) {
     TempDir dir;
     const std::vector<Bytes> frames = madeFrames(dir.path() / "frames", 8, "320x240");
     const std::size_t count = 75;  // two and a half seconds at the head's 30 frames a second
-    Child head(headAt(dir.path(), {"--frames", (dir.path() / "frames").string(), "--ramp", "300:999:7", "--count",
-                                   std::to_string(count)}));
+    Child head(headAt(dir.path(), {"--frames", (dir.path() / "frames").string(), "--ramp", "300:999:7",
+                                   "--count", std::to_string(count)}));
     ASSERT_TRUE(head.waitForOut("streaming on", 20s)) << head.err();
     Child viewer(viewerAt(dir.path(), {"-s", "--output-dir", "out", "--csv", "run.csv", "--record", "run.mkv",
                                        "--summary"}),
@@ -53,23 +54,27 @@ TEST(RecordRun, EveryFrameIsRecordedAsReceivedWithItsTimeAndDistance) {
     viewer.signal(SIGTERM);
     ASSERT_EQ(viewer.wait(30s), 0) << viewer.err();
     EXPECT_NE(viewer.out().find("Recording: run.mkv\n"), std::string::npos);
-    EXPECT_NE(viewer.err().find("Summary: recording run.mkv: 75 frames recorded, 0 not recorded\n"), std::string::npos)
+    EXPECT_NE(viewer.err().find("Summary: recording run.mkv: 75 frames recorded, 0 not recorded\n"),
+              std::string::npos)
         << viewer.err();
 
     const fs::path file = dir.path() / "run.mkv";
     EXPECT_EQ(probed(file, "stream=codec_name,width,height"),
               "codec_name=mjpeg\nwidth=320\nheight=240\ncodec_name=subrip\nwidth=N/A\nheight=N/A\n");
     std::string tags = probed(file, "format_tags");
-    EXPECT_NE(tags.find(std::string("TAG:VIEWER=profilometer-viewer ") + projectVersion + "\n"), std::string::npos)
+    EXPECT_NE(tags.find(std::string("TAG:VIEWER=profilometer-viewer ") + projectVersion + "\n"),
+              std::string::npos)
         << tags;
     EXPECT_NE(tags.find("TAG:DEVICE=" + (dir.path() / "ttyACM0").string() + "\n"), std::string::npos) << tags;
     EXPECT_NE(tags.find("TAG:START_TIME_UTC=20"), std::string::npos) << tags;
-    EXPECT_NE(tags.find("TAG:LINE_SETTINGS=115200 baud, 8 data bits, no parity, 1 stop bit"), std::string::npos);
+    EXPECT_NE(tags.find("TAG:LINE_SETTINGS=115200 baud, 8 data bits, no parity, 1 stop bit"),
+              std::string::npos);
 
     const std::vector<CsvRow> rows = csvRows(dir.path() / "run.csv");
     ASSERT_EQ(rows.size(), count);
     std::string duration = probed(file, "format=duration");
-    EXPECT_NEAR(std::atof(duration.substr(duration.find('=') + 1).c_str()) * 1000, rows.back().milliseconds, 100);
+    EXPECT_NEAR(std::atof(duration.substr(duration.find('=') + 1).c_str()) * 1000, rows.back().milliseconds,
+                100);
     const std::vector<Bytes> extracted = extractedFrames(file, dir.path() / "extracted");
     const std::vector<long long> times = videoMilliseconds(file);
     const std::vector<Subtitle> subtitles = subtitlesOf(file);
@@ -89,12 +94,14 @@ TEST(RecordRun, EveryFrameIsRecordedAsReceivedWithItsTimeAndDistance) {
     EXPECT_EQ(fileNamesIn(dir.path() / "out").size(), count - 1) << "-s saves every frame after the first";
 }
 
+// The head's built-in frames are small, half a kilobyte: a second of them is far less than any
+// buffer, so only the clusters handed to the file as they end keep them.
 TEST(RecordRun, AFileWhoseViewerWasKilledStillHoldsItsFramesUpToASecondBeforeTheKill) {
     TempDir dir;
-    const std::vector<Bytes> frames = madeFrames(dir.path() / "frames", 8, "320x240");
-    Child head(headAt(dir.path(), {"--frames", (dir.path() / "frames").string()}));
+    Child head(headAt(dir.path(), {}));
     ASSERT_TRUE(head.waitForOut("streaming on", 20s)) << head.err();
-    Child viewer(viewerAt(dir.path(), {"--csv", "run.csv", "--record", "run.mkv"}), dir.path(), withoutDisplay);
+    Child viewer(viewerAt(dir.path(), {"--csv", "run.csv", "--record", "run.mkv"}), dir.path(),
+                 withoutDisplay);
     ASSERT_TRUE(eventually([&] { return csvHolds(dir.path() / "run.csv", 75); }, 60s)) << viewer.err();
     viewer.signal(SIGKILL);
     ASSERT_EQ(viewer.wait(20s), 128 + SIGKILL);
@@ -103,7 +110,8 @@ TEST(RecordRun, AFileWhoseViewerWasKilledStillHoldsItsFramesUpToASecondBeforeThe
     const std::vector<CsvRow> rows = csvRows(dir.path() / "run.csv");
     ASSERT_GE(rows.size(), 75u);
     std::size_t beforeLastSecond = 0;
-    while (beforeLastSecond < rows.size() && rows[beforeLastSecond].milliseconds <= rows.back().milliseconds - 1000) {
+    while (beforeLastSecond < rows.size() &&
+           rows[beforeLastSecond].milliseconds <= rows.back().milliseconds - 1000) {
         ++beforeLastSecond;
     }
     const fs::path file = dir.path() / "run.mkv";
@@ -111,7 +119,29 @@ TEST(RecordRun, AFileWhoseViewerWasKilledStillHoldsItsFramesUpToASecondBeforeThe
     const std::vector<Bytes> extracted = extractedFrames(file, dir.path() / "extracted");
     EXPECT_GE(extracted.size(), beforeLastSecond);
     for (std::size_t i = 0; i < extracted.size(); ++i) {
-        EXPECT_EQ(extracted[i], frames[i % frames.size()]) << i;
+        EXPECT_EQ(extracted[i], i % 2 == 0 ? t1 : t2) << i;
+    }
+    head.signal(SIGTERM);
+    EXPECT_EQ(head.wait(20s), 0);
+}
+
+// A head that stops sending leaves no frame waiting in memory: the last ones reach the file
+// during the pause, and a kill then loses none.
+TEST(RecordRun, APauseInTheStreamHandsTheLastFramesToTheFile) {
+    TempDir dir;
+    Child head(headAt(dir.path(), {"--count", "40", "--linger", "60"}));
+    ASSERT_TRUE(head.waitForOut("streaming on", 20s)) << head.err();
+    Child viewer(viewerAt(dir.path(), {"--csv", "run.csv", "--record", "run.mkv"}), dir.path(),
+                 withoutDisplay);
+    ASSERT_TRUE(eventually([&] { return csvHolds(dir.path() / "run.csv", 40); }, 60s)) << viewer.err();
+    const fs::path file = dir.path() / "run.mkv";
+    EXPECT_TRUE(eventually([&] { return videoMilliseconds(file, true).size() == 40; }, 30s, 200ms));
+    viewer.signal(SIGKILL);
+    ASSERT_EQ(viewer.wait(20s), 128 + SIGKILL);
+    const std::vector<Bytes> extracted = extractedFrames(file, dir.path() / "extracted");
+    ASSERT_EQ(extracted.size(), 40u);
+    for (std::size_t i = 0; i < extracted.size(); ++i) {
+        EXPECT_EQ(extracted[i], i % 2 == 0 ? t1 : t2) << i;
     }
     head.signal(SIGTERM);
     EXPECT_EQ(head.wait(20s), 0);
@@ -123,7 +153,8 @@ TEST(RecordRun, AFileWhoseViewerWasKilledStillHoldsItsFramesUpToASecondBeforeThe
 TEST(RecordRun, AReplayedRecordingGivesTheSameFilesAndDistances) {
     TempDir dir;
     {
-        HeadlessViewer first({"-s", "--output-dir", "first", "--csv", "first.csv", "--record", "run.mkv"}, dir.path());
+        HeadlessViewer first({"-s", "--output-dir", "first", "--csv", "first.csv", "--record", "run.mkv"},
+                             dir.path());
         const int distances[] = {401, 402, 403, 0, 0, 406, 407};
         int shown = 0;
         for (int i = 0; i < 7; ++i) {
@@ -152,10 +183,11 @@ TEST(RecordRun, AReplayedRecordingGivesTheSameFilesAndDistances) {
         replay.insert(replay.end(), c.pace.begin(), c.pace.end());
         Child head(headAt(second.path(), replay));
         ASSERT_TRUE(head.waitForOut("streaming on", 20s)) << head.err();
-        Child viewer(viewerAt(second.path(), {"-s", "--output-dir", "again", "--csv", "again.csv"}), second.path(),
-                     withoutDisplay);
+        Child viewer(viewerAt(second.path(), {"-s", "--output-dir", "again", "--csv", "again.csv"}),
+                     second.path(), withoutDisplay);
         ASSERT_TRUE(head.waitForOut("headsim: sent 7 frames\n", 60s)) << head.err();
-        ASSERT_TRUE(eventually([&] { return csvHolds(second.path() / "again.csv", 7); }, 20s)) << viewer.err();
+        ASSERT_TRUE(eventually([&] { return csvHolds(second.path() / "again.csv", 7); }, 20s))
+            << viewer.err();
         viewer.signal(SIGTERM);
         EXPECT_EQ(viewer.wait(20s), 0) << viewer.err();
         head.signal(SIGTERM);
@@ -173,7 +205,8 @@ TEST(RecordRun, AReplayedRecordingGivesTheSameFilesAndDistances) {
         std::vector<std::string> names = fileNamesIn(dir.path() / "first");
         EXPECT_EQ(fileNamesIn(second.path() / "again"), names);
         for (const std::string& name : names) {
-            EXPECT_EQ(contentOf(second.path() / "again" / name), contentOf(dir.path() / "first" / name)) << name;
+            EXPECT_EQ(contentOf(second.path() / "again" / name), contentOf(dir.path() / "first" / name))
+                << name;
         }
     }
 }
@@ -190,10 +223,13 @@ TEST(RecordRun, ANameThatCannotBeRecordedToEndsTheStartUp) {
     };
     const std::string option = std::string(MAIN_BINARY) + ": option '--record' ";
     const Case cases[] = {
-        {"not Matroska", "run.mp4", option + "needs a file name ending in .mkv: recordings are Matroska files\n"},
-        {"only the ending", ".mkv", option + "needs a file name ending in .mkv: recordings are Matroska files\n"},
+        {"not Matroska", "run.mp4",
+         option + "needs a file name ending in .mkv: recordings are Matroska files\n"},
+        {"only the ending", ".mkv",
+         option + "needs a file name ending in .mkv: recordings are Matroska files\n"},
         {"a file that exists", "taken.mkv", "Failed to create recording taken.mkv: File exists\n"},
-        {"a missing folder", "missing/run.mkv", "Failed to create recording missing/run.mkv: No such file or directory\n"},
+        {"a missing folder", "missing/run.mkv",
+         "Failed to create recording missing/run.mkv: No such file or directory\n"},
         {"a FIFO that nobody reads", "unread.mkv",
          "Failed to create recording unread.mkv: a FIFO that no program reads; start its reader first\n"},
     };

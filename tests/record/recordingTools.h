@@ -10,13 +10,15 @@
 // it, and the run's CSV file to hold it against.
 
 // ffprobe's entries (such as "stream=codec_name"), one "key=value" a line.
-std::string probed(const std::filesystem::path& file, const std::string& entries, const std::string& streams = {});
+std::string probed(const std::filesystem::path& file, const std::string& entries,
+                   const std::string& streams = {});
 
 // The frames of the video track, by ffmpeg -map 0:v -c copy -f image2 into `dir`, in order.
 std::vector<Bytes> extractedFrames(const std::filesystem::path& file, const std::filesystem::path& dir);
 
-// The video track's packet times in milliseconds, by ffprobe.
-std::vector<long long> videoMilliseconds(const std::filesystem::path& file);
+// The video track's packet times in milliseconds, by ffprobe; with `quiet`, none for a file that
+// ffprobe cannot read yet, instead of a failure.
+std::vector<long long> videoMilliseconds(const std::filesystem::path& file, bool quiet = false);
 
 struct Subtitle {
     long long milliseconds;  // its start
