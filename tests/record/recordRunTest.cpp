@@ -94,21 +94,29 @@ TEST(RecordRun, EveryFrameIsRecordedAsReceivedWithItsTimeAndDistance) {
     EXPECT_EQ(fileNamesIn(dir.path() / "out").size(), count - 1) << "-s saves every frame after the first";
 }
 
-// The head's built-in frames are small, half a kilobyte: a second of them is far less than any
-// buffer, so only the clusters handed to the file as they end keep them.
+// Frames of 16 bytes: six seconds of them are far less than any buffer, and than the size at
+// which the muxer starts a cluster by itself (4 KiB of frames), so only clusters ended by their
+// age and handed to the file at once keep the frames.
 TEST(RecordRun, AFileWhoseViewerWasKilledStillHoldsItsFramesUpToASecondBeforeTheKill) {
     TempDir dir;
-    Child head(headAt(dir.path(), {}));
+    std::vector<Bytes> frames;
+    fs::create_directory(dir.path() / "frames");
+    for (unsigned i = 0; i < 8; ++i) {
+        frames.push_back(sampleFrame(16, i));
+        std::ofstream(dir.path() / "frames" / (std::to_string(i) + ".jpg"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(frames.back().data()), 16);
+    }
+    Child head(headAt(dir.path(), {"--frames", (dir.path() / "frames").string()}));
     ASSERT_TRUE(head.waitForOut("streaming on", 20s)) << head.err();
     Child viewer(viewerAt(dir.path(), {"--csv", "run.csv", "--record", "run.mkv"}), dir.path(),
                  withoutDisplay);
-    ASSERT_TRUE(eventually([&] { return csvHolds(dir.path() / "run.csv", 75); }, 60s)) << viewer.err();
+    ASSERT_TRUE(eventually([&] { return csvHolds(dir.path() / "run.csv", 180); }, 60s)) << viewer.err();
     viewer.signal(SIGKILL);
     ASSERT_EQ(viewer.wait(20s), 128 + SIGKILL);
 
     // The CSV's rows are written as the frames come: its last one is no later than the kill.
     const std::vector<CsvRow> rows = csvRows(dir.path() / "run.csv");
-    ASSERT_GE(rows.size(), 75u);
+    ASSERT_GE(rows.size(), 180u);
     std::size_t beforeLastSecond = 0;
     while (beforeLastSecond < rows.size() &&
            rows[beforeLastSecond].milliseconds <= rows.back().milliseconds - 1000) {
@@ -119,7 +127,7 @@ TEST(RecordRun, AFileWhoseViewerWasKilledStillHoldsItsFramesUpToASecondBeforeThe
     const std::vector<Bytes> extracted = extractedFrames(file, dir.path() / "extracted");
     EXPECT_GE(extracted.size(), beforeLastSecond);
     for (std::size_t i = 0; i < extracted.size(); ++i) {
-        EXPECT_EQ(extracted[i], i % 2 == 0 ? t1 : t2) << i;
+        EXPECT_EQ(extracted[i], frames[i % frames.size()]) << i;
     }
     head.signal(SIGTERM);
     EXPECT_EQ(head.wait(20s), 0);
