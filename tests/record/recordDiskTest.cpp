@@ -58,12 +58,13 @@ struct LargeRun {
     bool received(std::size_t rows) const { return csvRows(dir.path() / "run.csv").size() >= rows; }
 };
 
-// The summary's count of frames that did not go into the recording; -1 without the line.
-long notRecorded(const std::string& err, const std::string& recording) {
+// The summary's counts of frames recorded and not; -1 for both without the line.
+std::pair<long, long> summaryCounts(const std::string& err, const std::string& recording) {
     std::smatch match;
     std::regex line("Summary: recording " + recording +
                     ": ([0-9]+) frames recorded, ([0-9]+) not recorded\n");
-    return std::regex_search(err, match, line) ? std::stol(match[2]) : -1;
+    if (!std::regex_search(err, match, line)) return {-1, -1};
+    return {std::stol(match[1]), std::stol(match[2])};
 }
 }  // namespace
 
@@ -85,8 +86,9 @@ TEST(RecordDisk, AFullDiskDropsFramesFromTheRecordingOnly) {
     const std::string failed =
         "Failed to write recording " + recording + ": No space left on device; no more frames are recorded\n";
     EXPECT_EQ(countOf(viewer.err(), failed), 1u) << viewer.err();
-    long lost = notRecorded(viewer.err(), recording);
+    auto [recorded, lost] = summaryCounts(viewer.err(), recording);
     EXPECT_GT(lost, 0) << viewer.err();
+    EXPECT_EQ(recorded + lost, 60) << "every frame received is counted";
     EXPECT_NE(viewer.err().find("Recording " + recording + ": " + std::to_string(lost) +
                                 " frames were not recorded\n"),
               std::string::npos)
@@ -141,15 +143,16 @@ TEST(RecordDisk, AReaderThatStopsReadingDropsFramesUntilItReadsAgain) {
     for (auto at = err.cbegin(); std::regex_search(at, err.cend(), told, again); at = told.suffix().first) {
         toldDrops += std::stol(told[1]);
     }
-    long lost = notRecorded(err, "live.mkv");
+    auto [recorded, lost] = summaryCounts(err, "live.mkv");
     EXPECT_GE(lost, toldDrops);
     EXPECT_GT(toldDrops, 0);
     std::ofstream(run.dir.path() / "copy.mkv", std::ios::binary)
         .write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
-    std::vector<Bytes> recorded = extractedFrames(run.dir.path() / "copy.mkv", run.dir.path() / "extracted");
-    EXPECT_EQ(static_cast<long>(recorded.size()) + lost,
+    std::vector<Bytes> kept = extractedFrames(run.dir.path() / "copy.mkv", run.dir.path() / "extracted");
+    EXPECT_EQ(static_cast<long>(kept.size()), recorded);
+    EXPECT_EQ(static_cast<long>(kept.size()) + lost,
               static_cast<long>(csvRows(run.dir.path() / "run.csv").size()));
-    for (const Bytes& frame : recorded) {
+    for (const Bytes& frame : kept) {
         EXPECT_NE(std::find(run.frames.begin(), run.frames.end(), frame), run.frames.end())
             << "a frame as received";
     }
