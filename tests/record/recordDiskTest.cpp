@@ -129,7 +129,7 @@ TEST(RecordDisk, AReaderThatStopsReadingDropsFramesUntilItReadsAgain) {
     });
     EXPECT_TRUE(viewer.waitForErr("Recording live.mkv keeps up again: ", 60s)) << viewer.err();
     std::size_t rows = csvRows(run.dir.path() / "run.csv").size();
-    ASSERT_TRUE(eventually([&] { return run.received(rows + 15); }, 60s)) << "frames recorded again";
+    EXPECT_TRUE(eventually([&] { return run.received(rows + 15); }, 60s)) << "frames recorded again";
     viewer.signal(SIGTERM);
     EXPECT_EQ(viewer.wait(30s), 0) << viewer.err();
     reading.join();
