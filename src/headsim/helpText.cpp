@@ -3,7 +3,8 @@
 #include "version.h"
 
 std::string usageLine() {
-    return "Usage: headsim [--link PATH | --device PATH] [--frames DIR | --capture FILE | --replay FILE.mkv] [--fps N]"
+    return "Usage: headsim [--link PATH | --device PATH]"
+           " [--frames DIR | --capture FILE | --replay FILE.mkv] [--fps N]"
            " [--distance MM | --ramp FROM:TO:STEP] [--records N] [--trailer-delay MS]"
            " [--chunk BYTES] [--count N]"
            " [--linger SECONDS]";
@@ -32,7 +33,8 @@ std::string helpText(const std::string& program) {
            "\nFiles:\n" +
            helpEntry("  PATH",
                      "of --link: a symbolic link to the new pseudo-terminal, replaced atomically and "
-                     "removed at exit. Nothing else is written: frames, captures and recordings are only read");
+                     "removed at exit. Nothing else is written: frames, captures and recordings are "
+                     "only read");
 }
 
 std::string headsimVersion() { return std::string("profilometer-headsim ") + projectVersion + "\n"; }
