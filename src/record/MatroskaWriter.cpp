@@ -154,6 +154,8 @@ std::string MatroskaWriter::create(const std::string& path, const Tags& tags) {
     m.subtitles->codecpar->codec_id = AV_CODEC_ID_SUBRIP;
     m.subtitles->time_base = milliseconds;
     av_dict_set(&m.subtitles->metadata, "title", "distance", 0);
+    // Shown without being asked for: the distance is what the picture is watched with.
+    m.subtitles->disposition = AV_DISPOSITION_DEFAULT | AV_DISPOSITION_FORCED;
     av_dict_set(&m.format->metadata, "VIEWER", tags.viewer.c_str(), 0);
     av_dict_set(&m.format->metadata, "DEVICE", tags.device.c_str(), 0);
     av_dict_set(&m.format->metadata, "START_TIME_UTC", tags.startUtc.c_str(), 0);
