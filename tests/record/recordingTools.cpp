@@ -64,9 +64,11 @@ std::vector<Subtitle> subtitlesOf(const fs::path& file) {
     return subtitles;
 }
 
-std::vector<Bytes> madeFrames(const fs::path& dir, int count, const std::string& size) {
+std::vector<Bytes> madeFrames(const fs::path& dir, int count, const std::string& size,
+                              const std::string& source) {
     fs::create_directories(dir);
-    checkedOutput({FFMPEG_BINARY, "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=5",
+    checkedOutput({FFMPEG_BINARY, "-v", "error", "-f", "lavfi", "-i",
+                   source + (source.find('=') == std::string::npos ? "=" : ":") + "size=" + size + ":rate=5",
                    "-frames:v", std::to_string(count), "-q:v", "2", (dir / "%02d.jpg").string()});
     std::vector<Bytes> frames;
     for (int i = 1; i <= count; ++i) {

@@ -27,9 +27,11 @@ struct Subtitle {
 // The subtitle track as SubRip, by ffmpeg -map 0:s.
 std::vector<Subtitle> subtitlesOf(const std::filesystem::path& file);
 
-// `count` JPEG frames of `size` (such as "320x240") by ffmpeg's test source, each picture
-// unlike the others, saved in `dir` as 01.jpg, 02.jpg, ...; gives their bytes in that order.
-std::vector<Bytes> madeFrames(const std::filesystem::path& dir, int count, const std::string& size);
+// `count` JPEG frames of `size` (such as "320x240") by one of ffmpeg's sources (by default its
+// test picture, each frame unlike the others), saved in `dir` as 01.jpg, 02.jpg, ...; gives
+// their bytes in that order.
+std::vector<Bytes> madeFrames(const std::filesystem::path& dir, int count, const std::string& size,
+                              const std::string& source = "testsrc2");
 
 struct CsvRow {
     long long milliseconds;  // the seconds column
