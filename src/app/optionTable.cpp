@@ -81,10 +81,11 @@ const std::vector<OptionRow>& optionRows() {
          "FILE starts with a header row",
          [](Settings& s, const char* value) { return nonEmptyPath(s.csvPath, value, "a file"); }},
         {'\0', "record", "FILE.mkv",
-         "record every frame received to the Matroska file FILE.mkv, which must not exist yet: the "
-         "frames as an MJPEG track, their bytes as received, timed by their reception, and their "
-         "distances as subtitles (\"412 mm\", or \"412 mm (held)\" when the frame kept the last "
-         "distance); a slow or full disk drops frames from the recording only",
+         "record every frame received to the new Matroska file FILE.mkv (never replacing a file; "
+         "a FIFO that a player reads gets the same stream): the frames as an MJPEG track, their "
+         "bytes as received, timed by their reception, and their distances as subtitles (\"412 "
+         "mm\", or \"412 mm (held)\" when the frame kept the last distance); a slow or full disk "
+         "drops frames from the recording only",
          recordOption},
         {'\0', "summary", nullptr,
          "at the end, print the frames received, saved and dropped and the distance's minimum, "
