@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     console.finishOutput(deadline);
     endRecording(*settings, *recording, *receiver, deadline, console.outputLost());
-    recordingFile.end(deadline + std::chrono::milliseconds(500), settings->summary);
+    recordingFile.end(deadline, settings->summary);
     publishing.end(settings->summary);
     const int status = displayLost() ? 1 : 0;
     console.finishErrors(deadline + std::chrono::milliseconds(200));
