@@ -91,50 +91,49 @@ void Recorder::take(RecordedFrame frame) {
     if (!notice.empty()) state.tell(notice);
 }
 
+namespace {
+// A write failed: what is still queued is lost with it, take drops every frame that follows,
+// and the failure is told once, without the lock.
+template <typename State>
+void writeFailed(State& state, std::unique_lock<std::mutex>& lock, const std::string& problem,
+                 std::uint64_t alsoLost) {
+    state.failed = true;
+    state.lost += alsoLost + state.frames.size();
+    state.frames.clear();
+    state.bytes = 0;
+    lock.unlock();
+    state.tell("Failed to write recording " + state.path + ": " + problem + "; no more frames are recorded");
+    lock.lock();
+}
+}  // namespace
+
 void Recorder::writeAll(const std::shared_ptr<State>& shared) {
     State& state = *shared;
     bool flushed = true;
     std::unique_lock<std::mutex> lock(state.mutex);
     for (;;) {
         if (!state.work.wait_for(lock, idleFlush, [&] { return !state.frames.empty() || state.finishing; })) {
-            if (!flushed) {
-                lock.unlock();
-                std::string problem = state.writer->flush();
-                lock.lock();
-                flushed = true;
-                if (!problem.empty() && !state.failed) {
-                    state.failed = true;
-                    lock.unlock();
-                    state.tell("Failed to write recording " + state.path + ": " + problem +
-                               "; no more frames are recorded");
-                    lock.lock();
-                }
-            }
+            if (flushed || state.failed) continue;
+            lock.unlock();
+            std::string problem = state.writer->flush();
+            lock.lock();
+            flushed = true;
+            if (!problem.empty()) writeFailed(state, lock, problem, 0);
             continue;
         }
         if (state.frames.empty()) break;  // finishing, with everything written
         RecordedFrame frame = std::move(state.frames.front());
         state.frames.pop_front();
         state.bytes -= frame.jpeg ? frame.jpeg->size() : 0;
-        bool skip = state.failed;
         lock.unlock();
-        std::string problem = skip ? std::string() : state.writer->write(frame);
+        std::string problem = state.writer->write(frame);
         flushed = false;
         lock.lock();
-        if (skip) continue;
         if (problem.empty()) {
             ++state.recorded;
-            continue;
+        } else {
+            writeFailed(state, lock, problem, 1);
         }
-        // This frame and every one still queued are lost; take drops the ones that follow.
-        state.failed = true;
-        state.lost += 1 + state.frames.size();
-        state.frames.clear();
-        state.bytes = 0;
-        lock.unlock();
-        state.tell("Failed to write recording " + state.path + ": " + problem +
-                   "; no more frames are recorded");
-        lock.lock();
     }
     lock.unlock();
     std::string problem = state.writer->close();
