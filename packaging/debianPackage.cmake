@@ -50,7 +50,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
-# The libraries (SDL2, libjpeg, the C++ runtime) come from dpkg-shlibdeps; the font is read
+# The libraries (SDL2, libjpeg, libevent, libmosquitto, libavformat, the C++ runtime) come from
+# dpkg-shlibdeps; the font is read
 # at run time, so no linker sees it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")

@@ -57,6 +57,9 @@ void echoSettings(const Settings& settings) {
     if (!settings.csvPath.empty()) {
         std::cout << "CSV file: " << settings.csvPath << std::endl;
     }
+    if (!settings.recordPath.empty()) {
+        std::cout << "Recording: " << settings.recordPath << std::endl;
+    }
     if (!settings.mqttUrl.empty()) {
         std::cout << "MQTT broker: " << settings.mqttUrl << std::endl;
     }

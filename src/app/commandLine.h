@@ -12,6 +12,7 @@ struct Settings {
     // file the viewer saves on the user's behalf belongs there.
     std::string outputDir;
     std::string csvPath;      // --csv: one row per frame received is appended to this file
+    std::string recordPath;   // --record: every frame received is recorded to this Matroska file
     bool summary = false;     // --summary: frame counts and distance range on standard error at the end
     bool osd = false;         // --osd: the overlay over the picture
     bool keepAspect = false;  // --keep-aspect: the picture keeps its aspect ratio

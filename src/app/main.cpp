@@ -9,6 +9,7 @@
 #include "app/publishing.h"
 #include "app/receiverLoop.h"
 #include "app/recording.h"
+#include "app/recordingFile.h"
 #include "app/runSetUp.h"
 #include "app/serving.h"
 #include "app/windowStartUp.h"
@@ -54,8 +55,13 @@ int main(int argc, char** argv) {
     static Receiver* receiver = newReceiver(&displayer, *stop);
     // Where every frame goes after its publication, for the readers beside the receiver.
     FrameFeed feed;
-    bool feedNeeded = Publishing::needsFeed(*settings) || !settings->serve.empty();
+    bool feedNeeded =
+        Publishing::needsFeed(*settings) || !settings->serve.empty() || RecordingFile::needsFeed(*settings);
     recording->handTo(*receiver, feedNeeded ? &feed : nullptr);
+    RecordingFile recordingFile;
+    if (!recordingFile.start(*settings, feed)) {
+        return 1;
+    }
     Serving serving;
     if (!serving.start(*settings, feed, receiver->linkStateForOverlay())) {
         return 1;
@@ -135,6 +141,7 @@ int main(int argc, char** argv) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     console.finishOutput(deadline);
     endRecording(*settings, *recording, *receiver, deadline, console.outputLost());
+    recordingFile.end(deadline, settings->summary);
     publishing.end(settings->summary);
     const int status = displayLost() ? 1 : 0;
     console.finishErrors(deadline + std::chrono::milliseconds(200));

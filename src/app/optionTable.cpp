@@ -24,6 +24,20 @@ std::string serveOption(Settings& settings, const char* value) {
     return "is not available: this viewer was built without libevent";
 #endif
 }
+std::string recordOption(Settings& settings, const char* value) {
+#if VIEWER_RECORD
+    std::string path = value;
+    if (path.size() <= 4 || path.compare(path.size() - 4, 4, ".mkv") != 0) {
+        return "needs a file name ending in .mkv: recordings are Matroska files";
+    }
+    settings.recordPath = path;
+    return {};
+#else
+    (void)settings;
+    (void)value;
+    return "is not available: this viewer was built without libavformat";
+#endif
+}
 // The apply of an option that only switches its setting on.
 template <bool Settings::*flag>
 std::string setFlag(Settings& settings, const char*) {
@@ -66,6 +80,13 @@ const std::vector<OptionRow>& optionRows() {
          "distance, 0 when the last one was held), file (the saved name) and image (its N); a new "
          "FILE starts with a header row",
          [](Settings& s, const char* value) { return nonEmptyPath(s.csvPath, value, "a file"); }},
+        {'\0', "record", "FILE.mkv",
+         "record every frame received to the new Matroska file FILE.mkv (never replacing a file; "
+         "a FIFO that a player reads gets the same stream): the frames as an MJPEG track, their "
+         "bytes as received, timed by their reception, and their distances as subtitles (\"412 "
+         "mm\", or \"412 mm (held)\" when the frame kept the last distance); a slow or full disk "
+         "drops frames from the recording only",
+         recordOption},
         {'\0', "summary", nullptr,
          "at the end, print the frames received, saved and dropped and the distance's minimum, "
          "maximum and mean on standard error",

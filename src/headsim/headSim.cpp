@@ -11,6 +11,10 @@
 #include "headsim/stableLink.h"
 #include "os/StopSignal.h"
 
+#if VIEWER_RECORD
+#include "record/MatroskaReader.h"
+#endif
+
 namespace {
 using Wait = HeadLine::Wait;
 
@@ -30,13 +34,13 @@ Wait resumeAfterReaderLeft(HeadLine& line, std::ostream& out, bool discard) {
 
 // One frame and its trailer. With a trailer delay the trailer follows the frame after that pause,
 // as from a head that reads its distance sensor once the picture is out.
-Wait sendFrame(HeadLine& line, const Bytes& frame, int distance, const HeadOptions& options,
+Wait sendFrame(HeadLine& line, const Bytes& frame, int distance, int records, const HeadOptions& options,
                const StopSignal& stop) {
     std::vector<Bytes> parts;
     if (options.trailerDelayMs == 0) {
-        parts.push_back(frameWithTrailer(frame, distance, options.records));
+        parts.push_back(frameWithTrailer(frame, distance, records));
     } else {
-        parts = {frame, distanceRecords(distance, options.records)};
+        parts = {frame, distanceRecords(distance, records)};
     }
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i > 0 && !pauseUnlessStopped(options.trailerDelayMs * 1'000'000L, &stop)) return Wait::stopped;
@@ -55,7 +59,8 @@ Wait streamFrames(HeadLine& line, const std::vector<Bytes>& frames, const HeadOp
     FramePacer pacer(options.fps, &stop);
     for (std::size_t index = 0; options.count == 0 || sent < options.count; ++index) {
         if (!pacer.waitForNextFrame()) return Wait::stopped;
-        Wait wait = sendFrame(line, frames[index % frames.size()], distances.next(), options, stop);
+        Wait wait =
+            sendFrame(line, frames[index % frames.size()], distances.next(), options.records, options, stop);
         if (wait == Wait::stopped) return wait;
         if (wait == Wait::noReader) {
             if (resumeAfterReaderLeft(line, out, true) == Wait::stopped) return Wait::stopped;
@@ -65,6 +70,37 @@ Wait streamFrames(HeadLine& line, const std::vector<Bytes>& frames, const HeadOp
     }
     return Wait::ready;
 }
+
+#if VIEWER_RECORD
+// A recording goes out frame by frame at the times its frames were received, or at --fps when
+// given. A frame that had kept the last distance goes out without distance records, so that
+// the viewer keeps it again. A reader that leaves and comes back gets the frames from the next
+// one on, at their pace from then.
+Wait replayRecording(HeadLine& line, MatroskaReader& recording, const HeadOptions& options, std::ostream& out,
+                     const StopSignal& stop, long& sent) {
+    using Clock = std::chrono::steady_clock;
+    if (awaitReader(line, out) == Wait::stopped) return Wait::stopped;
+    FramePacer pacer(options.fps, &stop);
+    std::optional<RecordedFrame> frame = recording.next();
+    Clock::time_point start = Clock::now() - std::chrono::milliseconds(frame ? frame->milliseconds : 0);
+    for (; frame && (options.count == 0 || sent < options.count); frame = recording.next()) {
+        auto due = start + std::chrono::milliseconds(frame->milliseconds);
+        long wait = std::chrono::duration_cast<std::chrono::nanoseconds>(due - Clock::now()).count();
+        bool go = options.fpsGiven ? pacer.waitForNextFrame() : wait <= 0 || pauseUnlessStopped(wait, &stop);
+        if (!go) return Wait::stopped;
+        int records = frame->distanceFresh ? options.records : 0;
+        Wait sending = sendFrame(line, *frame->jpeg, frame->distance, records, options, stop);
+        if (sending == Wait::stopped) return sending;
+        if (sending == Wait::noReader) {
+            if (resumeAfterReaderLeft(line, out, true) == Wait::stopped) return Wait::stopped;
+            start = Clock::now() - std::chrono::milliseconds(frame->milliseconds);
+            continue;
+        }
+        ++sent;
+    }
+    return Wait::ready;
+}
+#endif
 
 // A capture goes out as it is, once: a reader that leaves and comes back gets the rest of it
 // from where the line stopped taking it.
@@ -93,9 +129,13 @@ int runHead(const HeadOptions& options, std::ostream& out, const StopSignal& sto
     // before a viewer has been pointed at a line that will never carry anything.
     std::optional<Bytes> capture;
     std::vector<Bytes> frames;
+#if VIEWER_RECORD
+    std::optional<MatroskaReader> recording;
+    if (!options.replay.empty()) recording.emplace(options.replay);
+#endif
     if (!options.capture.empty()) {
         capture = readWholeFile(options.capture);
-    } else {
+    } else if (options.replay.empty()) {
         frames = options.framesDir.empty() ? builtInFrames() : framesFromFolder(options.framesDir);
     }
     HeadLine line = options.device.empty() ? HeadLine::newPty() : HeadLine::existingDevice(options.device);
@@ -105,8 +145,14 @@ int runHead(const HeadOptions& options, std::ostream& out, const StopSignal& sto
     out << "headsim: streaming on " << line.path() << (link ? " via " + link->path() : "") << std::endl;
 
     long sent = 0;
-    Wait end = capture ? replayCapture(line, *capture, options.chunk, out)
-                       : streamFrames(line, frames, options, out, stop, sent);
+    Wait end = Wait::ready;
+#if VIEWER_RECORD
+    if (recording) end = replayRecording(line, *recording, options, out, stop, sent);
+#endif
+    if (options.replay.empty()) {
+        end = capture ? replayCapture(line, *capture, options.chunk, out)
+                      : streamFrames(line, frames, options, out, stop, sent);
+    }
     if (end == Wait::ready) {
         finish(line, options.lingerSeconds, stop);
         if (capture) {

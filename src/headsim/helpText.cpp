@@ -3,7 +3,8 @@
 #include "version.h"
 
 std::string usageLine() {
-    return "Usage: headsim [--link PATH | --device PATH] [--frames DIR | --capture FILE] [--fps N]"
+    return "Usage: headsim [--link PATH | --device PATH]"
+           " [--frames DIR | --capture FILE | --replay FILE.mkv] [--fps N]"
            " [--distance MM | --ramp FROM:TO:STEP] [--records N] [--trailer-delay MS]"
            " [--chunk BYTES] [--count N]"
            " [--linger SECONDS]";
@@ -28,11 +29,12 @@ std::string helpText(const std::string& program) {
                      "--count or the capture sent; and after --help and --version") +
            helpEntry("  1",
                      "a bad command line, or a failure: the pseudo-terminal, the line, the link, "
-                     "the frames or the capture") +
+                     "the frames, the capture or the recording") +
            "\nFiles:\n" +
            helpEntry("  PATH",
                      "of --link: a symbolic link to the new pseudo-terminal, replaced atomically and "
-                     "removed at exit. Nothing else is written: frames and captures are only read");
+                     "removed at exit. Nothing else is written: frames, captures and recordings are "
+                     "only read");
 }
 
 std::string headsimVersion() { return std::string("profilometer-headsim ") + projectVersion + "\n"; }

@@ -44,6 +44,16 @@ Setter text(std::string HeadOptions::*field) {
     };
 }
 
+std::string replayOption(HeadOptions& options, const std::string& value) {
+#if VIEWER_RECORD
+    return text(&HeadOptions::replay)(options, value);
+#else
+    (void)options;
+    (void)value;
+    return "not available: this headsim was built without libavformat";
+#endif
+}
+
 const std::vector<OptionSpec>& optionSpecs() {
     static const std::vector<OptionSpec> specs = {
         {"Where:", '\0', "link", "PATH",
@@ -64,6 +74,12 @@ const std::vector<OptionSpec>& optionSpecs() {
          "replay a raw capture of a head's stream once, byte for byte, "
          "adding nothing, as fast as the reader takes it",
          text(&HeadOptions::capture)},
+        {nullptr, '\0', "replay", "FILE.mkv",
+         "stream back a recording that the viewer made with --record: each "
+         "frame's bytes, then its distance records (none where the frame "
+         "had kept the last distance), at the times it was received, or at "
+         "--fps when given",
+         replayOption},
         {nullptr, '\0', "distance", "MM", "the distance in every trailer, 0 to 65535 (default 250)",
          number(&HeadOptions::distance, 0, 65535)},
         {nullptr, '\0', "ramp", "F:T:S",
@@ -123,9 +139,10 @@ const std::vector<OptionSpec>& optionSpecs() {
 // Options that cannot go together; the first pair found is named.
 std::string conflict(const std::set<std::string>& given) {
     const std::pair<const char*, const char*> pairs[] = {
-        {"link", "device"},  {"frames", "capture"},  {"distance", "ramp"},
-        {"capture", "fps"},  {"capture", "count"},   {"capture", "distance"},
-        {"capture", "ramp"}, {"capture", "records"}, {"capture", "trailer-delay"},
+        {"link", "device"},           {"frames", "capture"},   {"distance", "ramp"},  {"capture", "fps"},
+        {"capture", "count"},         {"capture", "distance"}, {"capture", "ramp"},   {"capture", "records"},
+        {"capture", "trailer-delay"}, {"replay", "frames"},    {"replay", "capture"}, {"replay", "distance"},
+        {"replay", "ramp"},
     };
     for (auto [first, second] : pairs) {
         if (given.count(first) && given.count(second)) {
@@ -172,6 +189,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     }
     result.error = faultText(outcome);
     if (result.error.empty()) result.error = conflict(given);
+    options.fpsGiven = given.count("fps") > 0;
     if (result.error.empty()) result.options = options;
     return result;
 }

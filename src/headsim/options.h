@@ -21,7 +21,9 @@ struct HeadOptions {
     std::string link;       // --link: a stable symlink to the new pty's slave
     std::string framesDir;  // --frames: every *.jpg / *.jpeg of the folder, by name, cycled
     std::string capture;    // --capture: a raw capture replayed once, byte for byte
+    std::string replay;     // --replay: a viewer's recording, streamed back at its own times
     int fps = 30;           // 0: as fast as the line takes the bytes
+    bool fpsGiven = false;  // --fps was given: a replay keeps this pace instead of its own
     int distance = 250;     // mm, unless a ramp is given
     std::optional<Ramp> ramp;
     int records = 20;            // distance records after each frame

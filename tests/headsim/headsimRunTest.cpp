@@ -18,7 +18,8 @@ using namespace std::chrono_literals;
 namespace {
 const std::string headsim = HEADSIM_BINARY;
 const std::string usage =
-    "Usage: headsim [--link PATH | --device PATH] [--frames DIR | --capture FILE] [--fps N]"
+    "Usage: headsim [--link PATH | --device PATH] [--frames DIR | --capture FILE | --replay FILE.mkv]"
+    " [--fps N]"
     " [--distance MM | --ramp FROM:TO:STEP] [--records N] [--trailer-delay MS] [--chunk BYTES] [--count N]"
     " [--linger SECONDS]\n";
 

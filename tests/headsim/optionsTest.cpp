@@ -108,6 +108,9 @@ TEST(headsimOptions, ProblemsAreNamedInOneLine) {
         {{"--capture", "c", "--records", "3"}, "--capture and --records cannot go together"},
         {{"--count", "3", "--capture", "c"}, "--capture and --count cannot go together"},
         {{"--capture", "c", "--fps", "3"}, "--capture and --fps cannot go together"},
+        {{"--replay", "r.mkv", "--frames", "d"}, "--replay and --frames cannot go together"},
+        {{"--capture", "c", "--replay", "r.mkv"}, "--replay and --capture cannot go together"},
+        {{"--replay", "r.mkv", "--ramp", "1:2:1"}, "--replay and --ramp cannot go together"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);

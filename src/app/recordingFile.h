@@ -1,0 +1,35 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "app/commandLine.h"
+
+class FrameFeed;
+class Recorder;
+
+// The run recorded to a Matroska file (--record): every frame of the feed, as received, with its
+// time and distance, muxed on a thread of its own. Made ready before the head is opened, so that
+// a file that cannot be created ends the run at once.
+class RecordingFile {
+public:
+    RecordingFile();
+    ~RecordingFile();
+
+    // Whether the run needs the frame feed for it.
+    static bool needsFeed(const Settings& settings) { return !settings.recordPath.empty(); }
+
+    // With --record: creates the file and has the recorder take every frame of the feed. On a
+    // failure writes its reason on standard error and gives false: the program then ends with
+    // status 1.
+    bool start(const Settings& settings, FrameFeed& feed);
+    // Once the receiving thread has ended: the frames still queued are written and the file is
+    // closed until `deadline`; with `summary`, the frames recorded and not on standard error.
+    void end(std::chrono::steady_clock::time_point deadline, bool summary);
+
+private:
+    // Shared so that this file compiles where libavformat is missing.
+    std::shared_ptr<Recorder> recorder_;
+    std::string path_;
+};

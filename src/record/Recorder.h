@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "record/MatroskaWriter.h"
+#include "record/RecordedFrame.h"
+
+// The recording's muxer on a thread of its own, behind a bounded queue: a disk that is slow or
+// full drops frames from the recording, never from reception, saving or the window. The drops
+// are counted; the first of a run of drops and its end are told in one line each, and so is a
+// failed write, after which nothing more is recorded.
+class Recorder {
+public:
+    // Where the notices go (standard error); called on the thread that takes the frame, or on
+    // the recorder's thread for a failure, never with the queue's lock held.
+    using Teller = std::function<void(const std::string&)>;
+
+    // The writer's file, created already at `path`, which the notices name.
+    Recorder(std::unique_ptr<MatroskaWriter> writer, const std::string& path, Teller tell);
+    ~Recorder();
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    // The receiving thread, for every frame received. Never waits: the frame is queued, or
+    // dropped and counted when the queue is full or the file has failed.
+    void take(RecordedFrame frame);
+
+    // Waits until `deadline` for the frames queued to be written and the file to be closed,
+    // then tells what was not recorded that no notice has told yet. A thread still stuck in a
+    // write is left to the end of the process; what it had not written counts as not recorded.
+    // Once only; take drops everything after it.
+    void finish(std::chrono::steady_clock::time_point deadline);
+
+    struct Tally {
+        std::uint64_t recorded = 0;
+        std::uint64_t notRecorded = 0;
+    };
+    Tally tally() const;
+
+private:
+    struct State;
+    static void writeAll(const std::shared_ptr<State>& state);
+
+    // Shared with the recorder's thread, which may outlive this object when stuck in a write.
+    std::shared_ptr<State> state_;
+};
