@@ -12,15 +12,15 @@
 //
 // The expected size is the previous frame's: a camera's frames change size slowly. The nap is
 // the time the line takes, at the pace it has kept in this frame, to bring a quarter of what
-// is still expected (at most 1 KiB), and never longer than maxNapNs. Pure: the caller gives the
+// is still expected (at most 2 KiB), and never longer than maxNapNs. Pure: the caller gives the
 // times. One per frame, on the receiving thread.
 class FramePacing {
 public:
-    static constexpr long maxNapNs = 2'000'000;
+    static constexpr long maxNapNs = 3'000'000;
     static constexpr long minNapNs = 100'000;
-    static constexpr std::size_t maxNapBytes = 1024;
+    static constexpr std::size_t maxNapBytes = 2048;
     // Enough of the frame to tell the line's pace from.
-    static constexpr std::size_t paceFromBytes = 2048;
+    static constexpr std::size_t paceFromBytes = 512;
 
     explicit FramePacing(std::size_t expectedBytes) : expected_(expectedBytes) {}
 

@@ -22,10 +22,10 @@ struct Case {
 // A full-speed USB head brings about 1000 bytes a millisecond.
 const std::vector<Case> cases = {
     {"no frame before this one", 0, 10'000, 10 * ms, 0},
-    {"too little of the frame to tell its pace", 24'000, 1'000, 1 * ms, 0},
-    {"far from the end at a USB head's pace: 1 KiB's time", 24'000, 10'000, 10 * ms, 1'024'000},
+    {"too little of the frame to tell its pace", 24'000, 400, ms / 2, 0},
+    {"far from the end at a USB head's pace: 2 KiB's time", 24'000, 10'000, 10 * ms, 2'048'000},
     {"a slower head: the nap is bounded", 24'000, 10'000, 100 * ms, FramePacing::maxNapNs},
-    {"a flood: no wake is worth saving", 24'000, 10'000, ms / 2, 0},
+    {"a flood: no wake is worth saving", 24'000, 10'000, ms / 4, 0},
     {"nearer the end, a quarter of what is left", 24'000, 20'000, 20 * ms, 1'000'000},
     {"within the last eighth, no nap", 24'000, 21'001, 21 * ms, 0},
     {"past the size expected, no nap", 24'000, 30'000, 30 * ms, 0},
@@ -59,7 +59,7 @@ TEST(FramePacing, AFrameBegunAgainIsTimedFromItsOwnFirstByte) {
     // Dropped and begun again 90 ms later: its pace is its own, not that of the pause.
     pacing.received(64, 100 * ms);
     pacing.received(10'000, 110 * ms);
-    EXPECT_EQ(pacing.napFor(110 * ms), 1'024'000);
+    EXPECT_EQ(pacing.napFor(110 * ms), 2'048'000);
 }
 
 }  // namespace
