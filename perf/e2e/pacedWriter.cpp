@@ -27,8 +27,7 @@ timespec later(timespec at, long long ns) {
 }
 
 void sleepUntil(const timespec& due) {
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
-    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {}
 }
 
 // One whole piece; the line is non-blocking, so a full queue waits for room.
@@ -37,7 +36,8 @@ HeadLine::Wait writePiece(HeadLine& line, const unsigned char* data, std::size_t
         ssize_t written = ::write(line.fd(), data, size);
         if (written == -1) {
             if (errno == EINTR) continue;
-            if (errno != EAGAIN) throw std::runtime_error("write " + line.path() + ": " + std::strerror(errno));
+            if (errno != EAGAIN)
+                throw std::runtime_error("write " + line.path() + ": " + std::strerror(errno));
             HeadLine::Wait wait = line.waitWritable();
             if (wait != HeadLine::Wait::ready) return wait;
             continue;

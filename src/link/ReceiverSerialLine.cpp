@@ -134,7 +134,8 @@ int Receiver::readCdcData(Packet* packet) { return readPacketBytes(*packet) == -
 bool Receiver::waitForDevice() { return waitForInput(fd, stopSignal); }
 
 Receiver::ReadResult Receiver::readStreamPacket(Packet& packet, std::size_t& length, std::size_t limit,
-                                                const std::vector<unsigned char>* arriving, FramePacing* pacing) {
+                                                const std::vector<unsigned char>* arriving,
+                                                FramePacing* pacing) {
     length = 0;
     if (simulatedStream) {
         if (stopping()) {
