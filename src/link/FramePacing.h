@@ -17,7 +17,9 @@
 class FramePacing {
 public:
     static constexpr long maxNapNs = 3'000'000;
-    static constexpr long minNapNs = 100'000;
+    // A line that brings 2 KiB in less than this is no steady head but a flood: a nap there
+    // would only hold up the writer while the line's buffer is full.
+    static constexpr long minNapNs = 500'000;
     static constexpr std::size_t maxNapBytes = 2048;
     // Enough of the frame to tell the line's pace from.
     static constexpr std::size_t paceFromBytes = 512;

@@ -25,7 +25,7 @@ const std::vector<Case> cases = {
     {"too little of the frame to tell its pace", 24'000, 400, ms / 2, 0},
     {"far from the end at a USB head's pace: 2 KiB's time", 24'000, 10'000, 10 * ms, 2'048'000},
     {"a slower head: the nap is bounded", 24'000, 10'000, 100 * ms, FramePacing::maxNapNs},
-    {"a flood: no wake is worth saving", 24'000, 10'000, ms / 4, 0},
+    {"a flood, 5 kB a millisecond: no nap to hold its writer up", 24'000, 10'000, 2 * ms, 0},
     {"nearer the end, a quarter of what is left", 24'000, 20'000, 20 * ms, 1'000'000},
     {"within the last eighth, no nap", 24'000, 21'001, 21 * ms, 0},
     {"past the size expected, no nap", 24'000, 30'000, 30 * ms, 0},
