@@ -7,8 +7,9 @@
 # BUILD holds perf/perf_head; each VIEWER is a viewer binary (default BUILD/main), so that an
 # older viewer can be measured with this head in the same run; its line is named LABEL
 # (default "viewer"). HEAD_WRITES sets how the head writes each frame (default "--chunk 4096",
-# writes of 4 KiB as fast as the line takes them); "--chunk 1000 --pace 1000" paces it as a head
-# on a full-speed USB line, 1000 bytes a millisecond.
+# writes of 4 KiB as fast as the line takes them); "--chunk 1000 --pace 1000" paces it at 1000
+# bytes a millisecond, and "--chunk 64 --pace 1000" as a full-speed USB head delivers it, one
+# 64-byte packet every 64 us on an absolute schedule.
 set -euo pipefail
 BUILD=$1 OUT=$2 FRAMES=$3
 shift 3

@@ -7,7 +7,9 @@
 //              [--settle S] [--stamps FILE] [--watch PIDFILE] [--hold S] [--link PATH]
 //
 // With --pace, each frame goes out in writes of --chunk bytes at that many bytes a millisecond,
-// as a real head's line delivers it, instead of as fast as the pty takes it.
+// as a real head's line delivers it, instead of as fast as the pty takes it, every write on one
+// absolute schedule: "--chunk 64 --pace 1000" is a full-speed USB device, a 64-byte packet every
+// 64 us.
 // With --link, the reader is given PATH, a symbolic link to the pty that is removed before the
 // pty closes: a reader that opens the line again then finds nothing, rather than a pty that
 // another program has since been given under the same number.
@@ -38,6 +40,7 @@
 #include "headsim/lineWriter.h"
 #include "headsim/simulatedStream.h"
 #include "os/StopSignal.h"
+#include "pacedWriter.h"
 
 namespace {
 
@@ -166,22 +169,9 @@ void sleepUntil(long long due) {
 
 // One frame and its trailer, at `pace` bytes a millisecond when pace is set.
 HeadLine::Wait writeFrame(HeadLine& line, const Bytes& bytes, const Options& options) {
+    if (options.pace > 0) return writePaced(line, bytes, options.chunk, options.pace);
     std::size_t offset = 0;
-    if (options.pace <= 0) {
-        return writeBytes(line, bytes, offset, options.chunk);
-    }
-    const long long began = monotonicNs();
-    while (offset < bytes.size()) {
-        const std::size_t end = std::min(bytes.size(), offset + options.chunk);
-        Bytes piece(bytes.begin() + static_cast<long>(offset), bytes.begin() + static_cast<long>(end));
-        std::size_t written = 0;
-        HeadLine::Wait wait = writeBytes(line, piece, written, options.chunk);
-        if (wait != HeadLine::Wait::ready) return wait;
-        offset = end;
-        if (offset < bytes.size())
-            sleepUntil(began + static_cast<long long>(1e6 * static_cast<double>(offset) / options.pace));
-    }
-    return HeadLine::Wait::ready;
+    return writeBytes(line, bytes, offset, options.chunk);
 }
 
 // The link the reader opens, removed when the head ends.
@@ -196,6 +186,7 @@ struct LineLink {
 
 int main(int argc, char** argv) {
     Options options = parse(argc, argv);
+    if (options.pace > 0) keepTimersExact();
     StopSignal stop;
     stop.takeSignals();
     std::vector<Bytes> frames = framesFromFolder(options.frames);

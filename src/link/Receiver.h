@@ -14,6 +14,7 @@
 
 #include "link/DropReport.h"
 #include "link/FrameAssembler.h"
+#include "link/FramePacing.h"
 #include "link/LinkProblem.h"
 #include "link/Packet.h"
 #include "link/TrailerMisses.h"
@@ -176,6 +177,9 @@ private:
     // The pause before each simulated frame, set with simulatedStream: the simulated stream has
     // a frame ready at every read, and unpaced it would come thousands of times a second.
     long simulatedFramePause = 0;
+    // The size of the last frame assembled, what the next one is expected to come near; 0 before
+    // the first. Receiving thread only.
+    std::size_t lastFrameBytes = 0;
     // Frames saved in this run, for the window's overlay. Receiving thread only.
     int framesSaved = 0;
     // The folder frames are saved into, opened by main before the worker starts; empty for the
@@ -217,11 +221,13 @@ private:
     bool stopping() const { return stopSignal != nullptr && stopSignal->requested(); }
     long tryReadPacketBytes(Packet& packet, std::size_t limit);
     // `arriving`, when given, is the frame being assembled: whenever the line has nothing more
-    // for now, the display decodes what there is of it.
+    // for now, the display decodes what there is of it. `pacing`, given with it, may then let
+    // the line fill for a while before the next read instead of waking for each packet.
     long readPacketBytes(Packet& packet, std::size_t limit = packetSize,
-                         const std::vector<unsigned char>* arriving = nullptr);
+                         const std::vector<unsigned char>* arriving = nullptr, FramePacing* pacing = nullptr);
     ReadResult readStreamPacket(Packet& packet, std::size_t& length, std::size_t limit = packetSize,
-                                const std::vector<unsigned char>* arriving = nullptr);
+                                const std::vector<unsigned char>* arriving = nullptr,
+                                FramePacing* pacing = nullptr);
     void openUntilReady(bool refuseNonTerminal);
     // The head went away: closes the device with its line given back, pauses, opens it again
     // and configures it, and starts the frame search afresh, with `assembly` when a frame is

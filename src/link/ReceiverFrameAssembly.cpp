@@ -34,9 +34,11 @@ bool Receiver::assembleFrame(FrameAssembler& assembler, std::vector<unsigned cha
     FrameAssembler::Step step = assembler.take(ahead.data(), ahead.size());
     reportDrops(assembler, frameLog, dropReport);
     Packet packet;
+    FramePacing pacing(lastFrameBytes);
+    pacing.received(assembler.frame().size(), monotonicNanoseconds());
     while (step != FrameAssembler::Step::complete) {
         std::size_t length = 0;
-        ReadResult result = readStreamPacket(packet, length, packetSize, &assembler.frame());
+        ReadResult result = readStreamPacket(packet, length, packetSize, &assembler.frame(), &pacing);
         if (result == ReadResult::stopped) {
             return false;
         }
@@ -48,7 +50,9 @@ bool Receiver::assembleFrame(FrameAssembler& assembler, std::vector<unsigned cha
         }
         step = assembler.take(packet.data(), length);
         reportDrops(assembler, frameLog, dropReport);
+        pacing.received(assembler.frame().size(), monotonicNanoseconds());
     }
+    lastFrameBytes = assembler.frame().size();
     return true;
 }
 

@@ -109,15 +109,17 @@ long Receiver::tryReadPacketBytes(Packet& packet, std::size_t limit) {
 // The same read, waiting for its first byte as a blocking read would, but ended by a stop like
 // every wait: then -1 with errno EINTR, as a read interrupted at the stop. A line reported
 // readable may still have nothing for the read (another reader took it), so the wait is
-// repeated until a read gets bytes.
-long Receiver::readPacketBytes(Packet& packet, std::size_t limit,
-                               const std::vector<unsigned char>* arriving) {
+// repeated until a read gets bytes. A nap the pacing asks for is a wait on the stop alone:
+// whatever the line brings meanwhile, a hang-up too, is found by the read after it.
+long Receiver::readPacketBytes(Packet& packet, std::size_t limit, const std::vector<unsigned char>* arriving,
+                               FramePacing* pacing) {
     long count;
     while ((count = tryReadPacketBytes(packet, limit)) == -1 && errno == EAGAIN) {
         if (arriving != nullptr && displayer != nullptr) {
             displayer->decodeAhead(*arriving);
         }
-        if (!waitForDevice()) {
+        long nap = pacing != nullptr ? pacing->napFor(monotonicNanoseconds()) : 0;
+        if (!(nap > 0 ? pauseUnlessStopped(nap, stopSignal) : waitForDevice())) {
             errno = EINTR;
             return -1;
         }
@@ -132,7 +134,8 @@ int Receiver::readCdcData(Packet* packet) { return readPacketBytes(*packet) == -
 bool Receiver::waitForDevice() { return waitForInput(fd, stopSignal); }
 
 Receiver::ReadResult Receiver::readStreamPacket(Packet& packet, std::size_t& length, std::size_t limit,
-                                                const std::vector<unsigned char>* arriving) {
+                                                const std::vector<unsigned char>* arriving,
+                                                FramePacing* pacing) {
     length = 0;
     if (simulatedStream) {
         if (stopping()) {
@@ -151,7 +154,7 @@ Receiver::ReadResult Receiver::readStreamPacket(Packet& packet, std::size_t& len
             return ReadResult::stopped;
         }
     }
-    long count = readPacketBytes(packet, limit, arriving);
+    long count = readPacketBytes(packet, limit, arriving, pacing);
     if (count > 0) {
         length = static_cast<std::size_t>(count);
         return ReadResult::data;
