@@ -1,10 +1,13 @@
 // The decode path, vectorToTexture, on arbitrary bytes, with SDL's dummy video driver and the
 // viewer's own window and renderer: the frame first decoded as it arrives, in steps that the
 // first byte chooses, as the receiver does it; and the picture decoded that way against the one
-// of the whole frame, which must be the same pixels wherever the first gives one.
+// of the whole frame, which must be the same pixels wherever the first gives one and the frame
+// is sound.
 #include <SDL.h>
+#include <jpeglib.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +51,42 @@ bool samePixels(const SDL_Surface& a, const SDL_Surface& b) {
     return true;
 }
 
+struct Verdict {
+    jpeg_error_mgr manager;
+    std::jmp_buf failed;
+    bool warned = false;
+};
+
+// Whether libjpeg decodes the frame without a word of warning. Over corrupt entropy-coded data
+// libjpeg-turbo's fast Huffman path (taken when a whole MCU's worth of bytes is at hand) and its
+// slow one (taken when the bytes come a few at a time, as they do while a frame arrives) may
+// make different pixels of the same wrong codes; both are libjpeg's guesses at a broken frame.
+bool decodesCleanly(const std::vector<unsigned char>& frame) {
+    jpeg_decompress_struct info{};
+    Verdict verdict;
+    info.err = jpeg_std_error(&verdict.manager);
+    verdict.manager.error_exit = [](j_common_ptr common) {
+        std::longjmp(reinterpret_cast<Verdict*>(common->err)->failed, 1);
+    };
+    verdict.manager.emit_message = [](j_common_ptr common, int level) {
+        if (level < 0) reinterpret_cast<Verdict*>(common->err)->warned = true;
+    };
+    jpeg_create_decompress(&info);
+    bool clean = false;
+    if (setjmp(verdict.failed) == 0) {
+        jpeg_mem_src(&info, frame.data(), static_cast<unsigned long>(frame.size()));
+        if (jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK && jpeg_start_decompress(&info)) {
+            std::vector<JSAMPLE> row(static_cast<std::size_t>(info.output_width) * info.output_components);
+            JSAMPROW rows[1] = {row.data()};
+            while (info.output_scanline < info.output_height) jpeg_read_scanlines(&info, rows, 1);
+            jpeg_finish_decompress(&info);
+            clean = !verdict.warned;
+        }
+    }
+    jpeg_destroy_decompress(&info);
+    return clean;
+}
+
 void compareDecodes(const std::vector<unsigned char>& frame, std::size_t step) {
     static StreamingDecoder streaming(1);  // a decode step at every advance
     for (std::size_t at = step; at < frame.size(); at += step) {
@@ -56,7 +95,7 @@ void compareDecodes(const std::vector<unsigned char>& frame, std::size_t step) {
     SurfacePtr streamed, whole;
     const bool streamedOne = streaming.finish(frame.data(), frame.size(), streamed);
     const bool wholeOne = decodeJpeg(frame.data(), frame.size(), whole);
-    if (streamedOne && (!wholeOne || !samePixels(*streamed, *whole))) {
+    if (streamedOne && (!wholeOne || !samePixels(*streamed, *whole)) && decodesCleanly(frame)) {
         std::fprintf(stderr,
                      "decode fuzz: the picture decoded as the frame arrived is not the whole frame's\n");
         std::abort();
