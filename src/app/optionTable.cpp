@@ -103,6 +103,10 @@ const std::vector<OptionRow>& optionRows() {
         {'\0', "fullscreen", nullptr, "start in fullscreen (F11 toggles it)", setFlag<&Settings::fullscreen>},
         {'\0', "resizable", nullptr, "let the window be resized; the picture follows its size",
          setFlag<&Settings::resizable>},
+        {'\0', "no-window", nullptr,
+         "open no window, even when a display is there: frames are received, printed, saved, "
+         "served and published as without a display, and Ctrl-C or SIGTERM ends the viewer",
+         setFlag<&Settings::noWindow>},
         {'\0', "serve", "[ADDR:]PORT",
          "serve the live picture over HTTP on PORT at ADDR (default 127.0.0.1; port 0 picks a free "
          "one): a page at /, the MJPEG stream at /stream.mjpg, the newest frame at /frame.jpg, each "
