@@ -12,6 +12,7 @@
 #include "app/recordingFile.h"
 #include "app/runSetUp.h"
 #include "app/serving.h"
+#include "app/supervision.h"
 #include "app/windowStartUp.h"
 #include "display/Displayer.h"
 #include "display/displayLoss.h"
@@ -81,7 +82,9 @@ int main(int argc, char** argv) {
         [&](std::vector<unsigned char> bytes, int distance) { snapshots.save(std::move(bytes), distance); },
         receiver->linkStateForOverlay());
     features.showLinkProblem(receiver->linkProblemForOverlay());
-    bool window = openWindow(displayer);
+    // Under systemd: ready once the head is open and configured, and a watchdog on reception.
+    Supervision supervision(*receiver);
+    bool window = openWindow(displayer, !settings->noWindow);
     if (window) {
         features.start(displayer);
         stopOnDisplayLoss(displayer.window, *stop);
@@ -105,6 +108,7 @@ int main(int argc, char** argv) {
     // here; a stop signal that came meanwhile is seen by the first wait for the head.
     if (!stop->requested()) {
         receiver->initSerial();
+        supervision.ready();
         receiver->initTextures();
         receiver->fillBuffer(false);
     }
@@ -130,6 +134,7 @@ int main(int argc, char** argv) {
     // display or the receiver any more. Its reads never block (the line is non-blocking, and
     // each wait for bytes polls the stop too), so the join cannot hang on a silent head.
     stop->request();
+    supervision.stopping();
     if (worker.joinable()) {
         worker.join();
     }
