@@ -60,7 +60,7 @@ std::string startPublisher(const Settings& settings, Receiver& receiver, FrameFe
     auto publisher = std::make_shared<Publisher>(chosen);
     problem = publisher->start(receiver.linkStateForOverlay()->load(), stop);
     if (!problem.empty()) return problem;
-    receiver.setLinkStateWatch([publisher](LinkState state) { publisher->linkStateChanged(state); });
+    receiver.addLinkStateWatch([publisher](LinkState state) { publisher->linkStateChanged(state); });
     feed.addEveryFrameReader([publisher](const FedFrame& frame) { publisher->frameReceived(frame); });
     started = std::move(publisher);
     return {};
