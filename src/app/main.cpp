@@ -10,6 +10,7 @@
 #include "app/receiverLoop.h"
 #include "app/recording.h"
 #include "app/recordingFile.h"
+#include "app/runMetrics.h"
 #include "app/runSetUp.h"
 #include "app/serving.h"
 #include "app/supervision.h"
@@ -63,12 +64,15 @@ int main(int argc, char** argv) {
     if (!recordingFile.start(*settings, feed)) {
         return 1;
     }
+    Publishing publishing;
+    // What /metrics tells beside the server's own counts.
+    RunMetrics metrics(*receiver, publishing);
+    if (!settings->serve.empty()) metrics.watch(feed);
     Serving serving;
-    if (!serving.start(*settings, feed, receiver->linkStateForOverlay())) {
+    if (!serving.start(*settings, feed, receiver->linkStateForOverlay(), metrics.source())) {
         return 1;
     }
     // Before the head is opened: a broker that cannot be used ends the run here.
-    Publishing publishing;
     std::string publishingProblem = publishing.start(*settings, *receiver, feed, *stop);
     if (!publishingProblem.empty()) {
         std::cerr << publishingProblem << std::endl;
