@@ -110,8 +110,9 @@ const std::vector<OptionRow>& optionRows() {
         {'\0', "serve", "[ADDR:]PORT",
          "serve the live picture over HTTP on PORT at ADDR (default 127.0.0.1; port 0 picks a free "
          "one): a page at /, the MJPEG stream at /stream.mjpg, the newest frame at /frame.jpg, each "
-         "frame's CSV fields as Server-Sent Events at /events and the counts at /status; on an "
-         "address other than loopback every request needs a token",
+         "frame's CSV fields as Server-Sent Events at /events, the counts at /status and the run's "
+         "counters and gauges for Prometheus at /metrics; on an address other than loopback every "
+         "request needs a token",
          serveOption},
         {'\0', "serve-token-file", "FILE",
          "the token that --serve asks for, the first line of FILE (default on an address other "
