@@ -94,7 +94,9 @@ public:
     void setOpenRetryPause(long nanoseconds) { openRetryPause = nanoseconds; }
     // Called on the receiving thread with every new state of the link, for the broker and the
     // service manager; each must not wait for anything.
-    void addLinkStateWatch(std::function<void(LinkState)> watch) { linkStateWatches.push_back(std::move(watch)); }
+    void addLinkStateWatch(std::function<void(LinkState)> watch) {
+        linkStateWatches.push_back(std::move(watch));
+    }
     // Called at least every `interval` while frames are received or waited for, on the thread
     // that receives, for a supervisor's watchdog: a receiver that hangs stops calling it, and a
     // silent head does not. It must not wait for anything.

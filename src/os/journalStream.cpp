@@ -14,9 +14,15 @@ constexpr int warningPriority = 4;
 constexpr int infoPriority = 6;
 
 // How the viewer's messages begin: a failed operation, or a loss the run goes on after.
-constexpr std::array<std::string_view, 9> errorStarts = {
-    "Failed", "Error", "Lost", "Cannot", "Saving frames fails", "Saving failed", "Bad ",
-    "Serial port not specified", "Output folder"};
+constexpr std::array<std::string_view, 9> errorStarts = {"Failed",
+                                                         "Error",
+                                                         "Lost",
+                                                         "Cannot",
+                                                         "Saving frames fails",
+                                                         "Saving failed",
+                                                         "Bad ",
+                                                         "Serial port not specified",
+                                                         "Output folder"};
 constexpr std::array<std::string_view, 3> warningStarts = {"Dropped", "No ", "MQTT broker"};
 constexpr std::array<std::string_view, 4> warningParts = {"is not keeping up", "not written", "not delivered",
                                                           "is in use by another program"};

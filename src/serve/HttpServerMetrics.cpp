@@ -14,7 +14,8 @@ void HttpServer::replyMetrics(evhttp_request* request) {
         sample.lastDistanceMm = newest.record.distance;
         // The calendar clock is what the record carries; a clock set back reads as no age.
         auto age = std::chrono::system_clock::now() - newest.record.time;
-        sample.lastDistanceAge = std::max(std::chrono::duration<double>(age), std::chrono::duration<double>(0));
+        sample.lastDistanceAge =
+            std::max(std::chrono::duration<double>(age), std::chrono::duration<double>(0));
     }
     sample.link = link_->load();
     sample.clientsConnected = static_cast<int>(streams_.size());

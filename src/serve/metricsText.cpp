@@ -52,14 +52,16 @@ std::string metricsText(const MetricsSample& sample) {
     std::string text;
     counter(text, "profilometer_frames_received_total", "Frames received from the head.",
             static_cast<double>(sample.frames.received));
-    counter(text, "profilometer_frames_saved_total", "Frames saved as files.", static_cast<double>(sample.frames.saved));
+    counter(text, "profilometer_frames_saved_total", "Frames saved as files.",
+            static_cast<double>(sample.frames.saved));
     counter(text, "profilometer_frames_dropped_total", "Frames dropped before they were whole.",
             static_cast<double>(sample.frames.dropped));
     if (sample.framesRecorded) {
         counter(text, "profilometer_frames_recorded_total", "Frames written to the recording.",
                 static_cast<double>(*sample.framesRecorded));
     }
-    counter(text, "profilometer_trailer_misses_total", "Frames behind which no distance trailer came in time.",
+    counter(text, "profilometer_trailer_misses_total",
+            "Frames behind which no distance trailer came in time.",
             static_cast<double>(sample.trailerMisses));
     counter(text, "profilometer_reconnects_total", "Times the head was lost and opened again.",
             static_cast<double>(sample.reconnects));
@@ -71,15 +73,18 @@ std::string metricsText(const MetricsSample& sample) {
     }
     if (sample.mqttNotDelivered) {
         counter(text, "profilometer_mqtt_messages_undelivered_total",
-                "MQTT messages dropped or not confirmed by the broker.", static_cast<double>(*sample.mqttNotDelivered));
+                "MQTT messages dropped or not confirmed by the broker.",
+                static_cast<double>(*sample.mqttNotDelivered));
     }
     if (sample.lastDistanceMm) {
-        gauge(text, "profilometer_distance_meters", "The distance of the newest frame.", *sample.lastDistanceMm / 1000.0);
+        gauge(text, "profilometer_distance_meters", "The distance of the newest frame.",
+              *sample.lastDistanceMm / 1000.0);
         gauge(text, "profilometer_distance_age_seconds", "Time since the newest frame was received.",
               sample.lastDistanceAge.count());
     }
     linkStates(text, sample.link);
-    gauge(text, "profilometer_frames_per_second", "Frames received in the last second.", sample.framesPerSecond);
+    gauge(text, "profilometer_frames_per_second", "Frames received in the last second.",
+          sample.framesPerSecond);
     gauge(text, "profilometer_http_clients_connected", "Streams and event streams being sent now.",
           sample.clientsConnected);
     return text;

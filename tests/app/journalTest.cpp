@@ -54,8 +54,9 @@ TEST(Journal, OnlyStandardErrorNamedByJournalStreamIsMarked) {
         // The shell names its own stream, which the viewer it becomes inherits.
         std::string script = std::string("JOURNAL_STREAM=$(stat -L -c %d:%i /proc/self/fd/") + c.stream +
                              ") exec \"$0\" \"$@\"";
-        Child viewer({"/bin/sh", "-c", script, MAIN_BINARY, "-p", (dir.path() / "missing").string(), "--summary"}, {},
-                     withoutDisplay);
+        Child viewer(
+            {"/bin/sh", "-c", script, MAIN_BINARY, "-p", (dir.path() / "missing").string(), "--summary"}, {},
+            withoutDisplay);
         ASSERT_TRUE(viewer.waitForErr("Failed to open CDC device file\n", 20s)) << viewer.err();
         viewer.signal(SIGTERM);
         ASSERT_EQ(viewer.wait(20s), 0) << viewer.err();

@@ -43,7 +43,8 @@ TEST(NoWindow, OpensNoWindowOnADisplayAndReceivesEveryFrame) {
         }
         // The window, if any, was made before the device was opened: by now it is there.
         if (c.window) {
-            EXPECT_TRUE(eventually([] { return windowShown("Profilometer View"); }, 20s, 50ms)) << viewer.err();
+            EXPECT_TRUE(eventually([] { return windowShown("Profilometer View"); }, 20s, 50ms))
+                << viewer.err();
         } else {
             EXPECT_FALSE(windowShown("Profilometer View"));
             EXPECT_EQ(viewer.err().find("No window"), std::string::npos) << viewer.err();

@@ -33,8 +33,10 @@ std::string promtoolProblems(const std::string& text) {
     TempDir dir;
     fs::path file = dir.path() / "metrics";
     std::ofstream(file) << text;
-    RunResult checked = client({"sh", "-c", "\"$0\" check metrics < \"$1\" 2>&1", PROMTOOL_BINARY, file.string()});
-    return checked.status == 0 ? std::string() : "status " + std::to_string(checked.status) + ": " + checked.out;
+    RunResult checked =
+        client({"sh", "-c", "\"$0\" check metrics < \"$1\" 2>&1", PROMTOOL_BINARY, file.string()});
+    return checked.status == 0 ? std::string()
+                               : "status " + std::to_string(checked.status) + ": " + checked.out;
 }
 }  // namespace
 

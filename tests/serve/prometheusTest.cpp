@@ -56,9 +56,10 @@ public:
                                  "scrape_configs:\n  - job_name: viewer\n    static_configs:\n"
                                  "      - targets: ['127.0.0.1:"
                               << target << "']\n";
-        server_ = std::make_unique<Child>(std::vector<std::string>{
-            PROMETHEUS_BINARY, "--config.file=" + config.string(), "--storage.tsdb.path=" + (dir / "data").string(),
-            "--web.listen-address=127.0.0.1:" + std::to_string(port_)});
+        server_ = std::make_unique<Child>(
+            std::vector<std::string>{PROMETHEUS_BINARY, "--config.file=" + config.string(),
+                                     "--storage.tsdb.path=" + (dir / "data").string(),
+                                     "--web.listen-address=127.0.0.1:" + std::to_string(port_)});
     }
     ~Prometheus() {
         server_->signal(SIGTERM);
@@ -88,11 +89,12 @@ TEST(Prometheus, ScrapesTheFramesRisingAndTheLastDistanceOfTheCsv) {
     TempDir dir;
     const fs::path link = dir.path() / "ttyHEAD";
     const fs::path csv = dir.path() / "run.csv";
-    auto head = std::make_unique<Child>(
-        std::vector<std::string>{HEADSIM_BINARY, "--link", link.string(), "--fps", "20", "--ramp", "100:900:7"});
+    auto head = std::make_unique<Child>(std::vector<std::string>{HEADSIM_BINARY, "--link", link.string(),
+                                                                 "--fps", "20", "--ramp", "100:900:7"});
     ASSERT_TRUE(head->waitForOut("headsim: streaming on", 20s)) << head->err();
-    Child viewer({MAIN_BINARY, "-p", link.string(), "--serve", "127.0.0.1:0", "--csv", csv.string(), "--no-window"},
-                 dir.path(), withoutDisplay);
+    Child viewer(
+        {MAIN_BINARY, "-p", link.string(), "--serve", "127.0.0.1:0", "--csv", csv.string(), "--no-window"},
+        dir.path(), withoutDisplay);
     ASSERT_TRUE(viewer.waitForOut("OPENED!\n", 20s)) << viewer.err();
     const int target = servedPort(viewer.out());
     ASSERT_GT(target, 0) << viewer.out();
@@ -123,11 +125,11 @@ TEST(Prometheus, ScrapesTheFramesRisingAndTheLastDistanceOfTheCsv) {
         },
         60s, 200ms))
         << "scraped " << scraped.value_or(-1) << " m, the CSV's last row " << written.value_or(-1) << " mm";
-    EXPECT_TRUE(eventually([&] { return prometheus.query("profilometer_reconnects_total").value_or(0) >= 1; }, 60s,
-                           200ms));
+    EXPECT_TRUE(eventually([&] { return prometheus.query("profilometer_reconnects_total").value_or(0) >= 1; },
+                           60s, 200ms));
     EXPECT_TRUE(eventually(
-        [&] { return prometheus.query("profilometer_link_state{state=\"reopening\"}").value_or(0) == 1; }, 60s,
-        200ms));
+        [&] { return prometheus.query("profilometer_link_state{state=\"reopening\"}").value_or(0) == 1; },
+        60s, 200ms));
     viewer.signal(SIGTERM);
     EXPECT_EQ(viewer.wait(20s), 0) << viewer.err();
 }

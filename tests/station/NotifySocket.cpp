@@ -30,11 +30,13 @@ std::optional<std::string> NotifySocket::next(std::chrono::milliseconds timeout)
     return std::string(buffer, static_cast<std::size_t>(count));
 }
 
-std::vector<std::string> NotifySocket::until(const std::string& assignment, std::chrono::milliseconds timeout) {
+std::vector<std::string> NotifySocket::until(const std::string& assignment,
+                                             std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     std::vector<std::string> messages;
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         std::optional<std::string> message = next(std::max(left, std::chrono::milliseconds(0)));
         if (!message) return {};
         messages.push_back(*message);

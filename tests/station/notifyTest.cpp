@@ -22,8 +22,8 @@ namespace {
 Child::Environment underManager(const NotifySocket& manager, const char* watchdogMicroseconds) {
     Child::Environment env = withoutDisplay;
     env["NOTIFY_SOCKET"] = manager.path().string();
-    env["WATCHDOG_USEC"] = watchdogMicroseconds != nullptr ? std::optional<std::string>(watchdogMicroseconds)
-                                                           : std::nullopt;
+    env["WATCHDOG_USEC"] =
+        watchdogMicroseconds != nullptr ? std::optional<std::string>(watchdogMicroseconds) : std::nullopt;
     env["WATCHDOG_PID"] = std::nullopt;
     return env;
 }
