@@ -74,6 +74,12 @@ got=$(timeout 30 mosquitto_sub -h 127.0.0.1 -p 1883 -t station/distance -C 3) ||
 grep -q '"distance_mm":321' <<<"$got" || fail "MQTT: $got"
 say "metrics and MQTT flow"
 
+# A viewer that receives is never taken for hung: 150 frames at 10 a second outlast WatchdogSec.
+pid=$(mainPid)
+first=$(metric profilometer_frames_received_total)
+within 60 framesAbove $((first + 150)) || fail "frames stopped coming"
+[[ $(restarts) == 0 && $(mainPid) == "$pid" ]] || fail "restarted while it received: $(restarts) restarts"
+
 # A viewer that hangs is restarted by the watchdog.
 before=$(restarts) pid=$(mainPid)
 kill -STOP "$pid"
