@@ -50,23 +50,34 @@ int servedPort(const std::string& out) {
 
 class Prometheus {
 public:
-    Prometheus(const fs::path& dir, int target) : port_(freePort()) {
-        fs::path config = dir / "prometheus.yml";
-        std::ofstream(config) << "global:\n  scrape_interval: 1s\n  scrape_timeout: 1s\n"
-                                 "scrape_configs:\n  - job_name: viewer\n    static_configs:\n"
-                                 "      - targets: ['127.0.0.1:"
-                              << target << "']\n";
-        server_ = std::make_unique<Child>(
-            std::vector<std::string>{PROMETHEUS_BINARY, "--config.file=" + config.string(),
-                                     "--storage.tsdb.path=" + (dir / "data").string(),
-                                     "--web.listen-address=127.0.0.1:" + std::to_string(port_)});
+    Prometheus(const fs::path& dir, int target) : dir_(dir) {
+        config_ = dir / "prometheus.yml";
+        std::ofstream(config_) << "global:\n  scrape_interval: 1s\n  scrape_timeout: 1s\n"
+                                  "scrape_configs:\n  - job_name: viewer\n    static_configs:\n"
+                                  "      - targets: ['127.0.0.1:"
+                               << target << "']\n";
     }
     ~Prometheus() {
-        server_->signal(SIGTERM);
-        server_->wait(30s);
+        if (server_) {
+            server_->signal(SIGTERM);
+            server_->wait(30s);
+        }
     }
-    bool ready() { return server_->waitForErr("Server is ready to receive web requests.", 60s); }
-    std::string log() const { return server_->err(); }
+    // Starts it on a free port; another port when a client of another test took that one first.
+    bool ready() {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            port_ = freePort();
+            server_ = std::make_unique<Child>(std::vector<std::string>{
+                PROMETHEUS_BINARY, "--config.file=" + config_.string(),
+                "--storage.tsdb.path=" + (dir_ / ("data" + std::to_string(attempt))).string(),
+                "--web.listen-address=127.0.0.1:" + std::to_string(port_)});
+            if (server_->waitForErr("Server is ready to receive web requests.", 60s)) return true;
+            if (server_->err().find("address already in use") == std::string::npos) return false;
+            server_->wait(30s);
+        }
+        return false;
+    }
+    std::string log() const { return server_ ? server_->err() : std::string(); }
 
     // The newest value of an instant query with one series; nullopt while there is none.
     std::optional<double> query(const std::string& expression) const {
@@ -80,7 +91,9 @@ public:
     }
 
 private:
-    int port_;
+    fs::path dir_;
+    fs::path config_;
+    int port_ = 0;
     std::unique_ptr<Child> server_;
 };
 }  // namespace
