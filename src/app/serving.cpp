@@ -56,7 +56,8 @@ void Serving::stop() {
 class HttpServer {};
 Serving::Serving() = default;
 Serving::~Serving() = default;
-bool Serving::start(const Settings&, FrameFeed&, const std::atomic<LinkState>*, std::function<void(MetricsSample&)>) {
+bool Serving::start(const Settings&, FrameFeed&, const std::atomic<LinkState>*,
+                    std::function<void(MetricsSample&)>) {
     return true;
 }
 void Serving::stop() {}
