@@ -18,6 +18,7 @@ struct Settings {
     bool keepAspect = false;  // --keep-aspect: the picture keeps its aspect ratio
     bool fullscreen = false;  // --fullscreen: fullscreen from the start
     bool resizable = false;   // --resizable: the user may resize the window
+    bool noWindow = false;    // --no-window: run as without a display, even when there is one
     // --serve: where the HTTP server listens, as given ("[ADDR:]PORT"); empty: no server.
     std::string serve;
     std::string serveTokenFile;  // --serve-token-file: the token the server asks for

@@ -10,8 +10,10 @@
 #include "app/receiverLoop.h"
 #include "app/recording.h"
 #include "app/recordingFile.h"
+#include "app/runMetrics.h"
 #include "app/runSetUp.h"
 #include "app/serving.h"
+#include "app/supervision.h"
 #include "app/windowStartUp.h"
 #include "display/Displayer.h"
 #include "display/displayLoss.h"
@@ -62,12 +64,15 @@ int main(int argc, char** argv) {
     if (!recordingFile.start(*settings, feed)) {
         return 1;
     }
+    Publishing publishing;
+    // What /metrics tells beside the server's own counts.
+    RunMetrics metrics(*receiver, publishing);
+    if (!settings->serve.empty()) metrics.watch(feed);
     Serving serving;
-    if (!serving.start(*settings, feed, receiver->linkStateForOverlay())) {
+    if (!serving.start(*settings, feed, receiver->linkStateForOverlay(), metrics.source())) {
         return 1;
     }
     // Before the head is opened: a broker that cannot be used ends the run here.
-    Publishing publishing;
     std::string publishingProblem = publishing.start(*settings, *receiver, feed, *stop);
     if (!publishingProblem.empty()) {
         std::cerr << publishingProblem << std::endl;
@@ -81,7 +86,9 @@ int main(int argc, char** argv) {
         [&](std::vector<unsigned char> bytes, int distance) { snapshots.save(std::move(bytes), distance); },
         receiver->linkStateForOverlay());
     features.showLinkProblem(receiver->linkProblemForOverlay());
-    bool window = openWindow(displayer);
+    // Under systemd: ready once the head is open and configured, and a watchdog on reception.
+    Supervision supervision(*receiver);
+    bool window = openWindow(displayer, !settings->noWindow);
     if (window) {
         features.start(displayer);
         stopOnDisplayLoss(displayer.window, *stop);
@@ -105,6 +112,7 @@ int main(int argc, char** argv) {
     // here; a stop signal that came meanwhile is seen by the first wait for the head.
     if (!stop->requested()) {
         receiver->initSerial();
+        supervision.ready();
         receiver->initTextures();
         receiver->fillBuffer(false);
     }
@@ -130,6 +138,7 @@ int main(int argc, char** argv) {
     // display or the receiver any more. Its reads never block (the line is non-blocking, and
     // each wait for bytes polls the stop too), so the join cannot hang on a silent head.
     stop->request();
+    supervision.stopping();
     if (worker.joinable()) {
         worker.join();
     }

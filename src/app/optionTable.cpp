@@ -103,11 +103,16 @@ const std::vector<OptionRow>& optionRows() {
         {'\0', "fullscreen", nullptr, "start in fullscreen (F11 toggles it)", setFlag<&Settings::fullscreen>},
         {'\0', "resizable", nullptr, "let the window be resized; the picture follows its size",
          setFlag<&Settings::resizable>},
+        {'\0', "no-window", nullptr,
+         "open no window, even when a display is there: frames are received, printed, saved, "
+         "served and published as without a display, and Ctrl-C or SIGTERM ends the viewer",
+         setFlag<&Settings::noWindow>},
         {'\0', "serve", "[ADDR:]PORT",
          "serve the live picture over HTTP on PORT at ADDR (default 127.0.0.1; port 0 picks a free "
          "one): a page at /, the MJPEG stream at /stream.mjpg, the newest frame at /frame.jpg, each "
-         "frame's CSV fields as Server-Sent Events at /events and the counts at /status; on an "
-         "address other than loopback every request needs a token",
+         "frame's CSV fields as Server-Sent Events at /events, the counts at /status and the run's "
+         "counters and gauges for Prometheus at /metrics; on an address other than loopback every "
+         "request needs a token",
          serveOption},
         {'\0', "serve-token-file", "FILE",
          "the token that --serve asks for, the first line of FILE (default on an address other "

@@ -60,12 +60,19 @@ std::string startPublisher(const Settings& settings, Receiver& receiver, FrameFe
     auto publisher = std::make_shared<Publisher>(chosen);
     problem = publisher->start(receiver.linkStateForOverlay()->load(), stop);
     if (!problem.empty()) return problem;
-    receiver.setLinkStateWatch([publisher](LinkState state) { publisher->linkStateChanged(state); });
+    receiver.addLinkStateWatch([publisher](LinkState state) { publisher->linkStateChanged(state); });
     feed.addEveryFrameReader([publisher](const FedFrame& frame) { publisher->frameReceived(frame); });
     started = std::move(publisher);
     return {};
 }
 }  // namespace
+
+std::optional<Publishing::Counts> Publishing::counts() const {
+    Publisher* publisher = running_.load();
+    if (publisher == nullptr) return std::nullopt;
+    PublishTally tally = publisher->tally();
+    return Counts{tally.published, tally.notDelivered};
+}
 
 void Publishing::end(bool summary) {
     if (!publisher_) return;
@@ -85,11 +92,16 @@ std::string startPublisher(const Settings& settings, Receiver&, FrameFeed&, cons
 }  // namespace
 
 void Publishing::end(bool) {}
+std::optional<Publishing::Counts> Publishing::counts() const { return std::nullopt; }
 #endif
 
 std::string Publishing::start(const Settings& settings, Receiver& receiver, FrameFeed& feed,
                               const StopSignal& stop) {
-    if (!settings.mqttUrl.empty()) return startPublisher(settings, receiver, feed, stop, publisher_);
+    if (!settings.mqttUrl.empty()) {
+        std::string problem = startPublisher(settings, receiver, feed, stop, publisher_);
+        running_.store(publisher_.get());
+        return problem;
+    }
     std::string companion = companionWithoutUrl(settings);
     return companion.empty() ? std::string() : companion + " needs --mqtt URL";
 }

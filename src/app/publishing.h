@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/commandLine.h"
@@ -26,7 +28,18 @@ public:
     // `summary`, the messages published and not delivered on standard error.
     void end(bool summary);
 
+    // What became of the messages so far, for /metrics; nullopt until the broker is in use.
+    // Any thread.
+    struct Counts {
+        long published = 0;
+        long notDelivered = 0;
+    };
+    std::optional<Counts> counts() const;
+
 private:
     // Shared so that this file compiles where the client library is missing.
     std::shared_ptr<Publisher> publisher_;
+    // The publisher once started, for counts() on other threads; written once by start on the
+    // main thread, and the publisher lives as long as this object.
+    std::atomic<Publisher*> running_{nullptr};
 };

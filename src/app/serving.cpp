@@ -13,7 +13,8 @@
 Serving::Serving() = default;
 Serving::~Serving() { stop(); }
 
-bool Serving::start(const Settings& settings, FrameFeed& feed, const std::atomic<LinkState>* link) {
+bool Serving::start(const Settings& settings, FrameFeed& feed, const std::atomic<LinkState>* link,
+                    std::function<void(MetricsSample&)> metrics) {
     if (settings.serve.empty()) return true;
     ServeAddress address;
     parseServeAddress(settings.serve, address);
@@ -33,6 +34,7 @@ bool Serving::start(const Settings& settings, FrameFeed& feed, const std::atomic
     recent_ = std::make_unique<RecentRecords>();
     feed.addEveryFrameReader([recent = recent_.get()](const FedFrame& frame) { recent->add(frame.record); });
     server_->sendWithPage(recent_.get());
+    server_->setMetricsSource(std::move(metrics));
     std::string problem = server_->start(address, token);
     if (!problem.empty()) {
         std::cerr << problem << std::endl;
@@ -54,6 +56,9 @@ void Serving::stop() {
 class HttpServer {};
 Serving::Serving() = default;
 Serving::~Serving() = default;
-bool Serving::start(const Settings&, FrameFeed&, const std::atomic<LinkState>*) { return true; }
+bool Serving::start(const Settings&, FrameFeed&, const std::atomic<LinkState>*,
+                    std::function<void(MetricsSample&)>) {
+    return true;
+}
 void Serving::stop() {}
 #endif

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "app/commandLine.h"
@@ -9,6 +10,7 @@
 
 class HttpServer;
 class RecentRecords;
+struct MetricsSample;
 
 // The HTTP server of --serve, beside the window or without one, for the run's length.
 class Serving {
@@ -20,8 +22,10 @@ public:
     // says on standard output where it serves (with a token it made, once). On a failure writes
     // its reason on standard error and gives false: the program then ends with status 1.
     // The records of the last seconds go with the page; they are taken from `feed` with every
-    // frame, so start before frames are fed.
-    bool start(const Settings& settings, FrameFeed& feed, const std::atomic<LinkState>* link);
+    // frame, so start before frames are fed. `metrics` adds to /metrics what the server does
+    // not keep itself.
+    bool start(const Settings& settings, FrameFeed& feed, const std::atomic<LinkState>* link,
+               std::function<void(MetricsSample&)> metrics = {});
     // Ends every connection; after the receiving thread has ended and the feed is closed.
     void stop();
 

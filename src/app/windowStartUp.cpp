@@ -26,7 +26,12 @@ bool drawsNowhere() {
 }
 }  // namespace
 
-bool openWindow(Displayer& displayer) {
+bool openWindow(Displayer& displayer, bool wanted) {
+    // Asked for: SDL's video is not even started, so a desktop session that is there sees no
+    // window and keeps no connection from the viewer.
+    if (!wanted) {
+        return false;
+    }
     if (displayReachable()) {
         bool opened = displayer.createWindow() == 0;
         opened = displayer.renderWindow() == 0 && opened;

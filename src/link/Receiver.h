@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include "link/Packet.h"
 #include "link/TrailerMisses.h"
 #include "link/linkState.h"
+#include "link/receptionCounts.h"
 #include "link/trailer.h"
 #include "os/StopSignal.h"
 #include "os/UniqueFd.h"
@@ -90,9 +92,20 @@ public:
     void setTrailerQuietMs(int milliseconds) { trailerQuietMs = milliseconds; }
     void setTrailerStartMs(int milliseconds) { trailerStartMs = milliseconds; }
     void setOpenRetryPause(long nanoseconds) { openRetryPause = nanoseconds; }
-    // Called on the receiving thread with every new state of the link, for the broker; it must
-    // not wait for anything.
-    void setLinkStateWatch(std::function<void(LinkState)> watch) { linkStateWatch = std::move(watch); }
+    // Called on the receiving thread with every new state of the link, for the broker and the
+    // service manager; each must not wait for anything.
+    void addLinkStateWatch(std::function<void(LinkState)> watch) {
+        linkStateWatches.push_back(std::move(watch));
+    }
+    // Called at least every `interval` while frames are received or waited for, on the thread
+    // that receives, for a supervisor's watchdog: a receiver that hangs stops calling it, and a
+    // silent head does not. It must not wait for anything.
+    void setAliveBeat(std::function<void()> beat, std::chrono::milliseconds interval) {
+        aliveBeat = std::move(beat);
+        aliveBeatMs = static_cast<int>(interval.count());
+    }
+    // What reception met so far, for /metrics; any thread may read it.
+    const ReceptionCounts& receptionCounts() const { return counts; }
 
     // What the link is doing, for the window's overlay on the main thread.
     const std::atomic<LinkState>* linkStateForOverlay() const { return &linkState; }
@@ -158,7 +171,15 @@ private:
     // Why the last attempt to open the device failed; written where linkState is.
     LinkProblem linkProblem;
     // Told each change of linkState; set before the device is opened. Receiving thread only.
-    std::function<void(LinkState)> linkStateWatch;
+    std::vector<std::function<void(LinkState)>> linkStateWatches;
+    // See setAliveBeat; set before the device is opened, then called by the receiving thread.
+    std::function<void()> aliveBeat;
+    int aliveBeatMs = 0;
+    void beatAlive() const {
+        if (aliveBeat) aliveBeat();
+    }
+    // Written by the receiving thread alone (atomics: /metrics reads them from its own thread).
+    ReceptionCounts counts;
     void setLinkState(LinkState state);
     // The stream that the last trailer window left: the next frame's search begins with it.
     // Written by fillBuffer (and getDistance) at the end of a frame, taken by the next

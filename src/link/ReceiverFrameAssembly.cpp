@@ -80,6 +80,7 @@ int Receiver::fillBuffer(bool saveImages) {
     printDistance();
     if (!simulatedStream) {
         trailerMisses.frameEnded(reading->startWaitedOut, trailerStartMs);
+        if (reading->startWaitedOut) counts.trailerMisses.fetch_add(1, std::memory_order_relaxed);
     }
     // A frame whose distance line has been printed is saved and logged even when a stop comes
     // now: what the console showed is also on disk and in the log. A frame that could not be

@@ -37,6 +37,7 @@ void Receiver::openUntilReady(bool refuseNonTerminal) {
             linkProblem.set(openFailureBrief(devicePath, attempt));
             last = std::move(attempt);
         }
+        beatAlive();
         if (!pauseUnlessStopped(openRetryPause, stopSignal)) {
             return;
         }
@@ -48,7 +49,7 @@ void Receiver::openUntilReady(bool refuseNonTerminal) {
 
 void Receiver::setLinkState(LinkState state) {
     linkState = state;
-    if (linkStateWatch) linkStateWatch(state);
+    for (const auto& watch : linkStateWatches) watch(state);
 }
 
 int Receiver::initSerial() {
@@ -131,7 +132,15 @@ int Receiver::readCdcData(Packet* packet) { return readPacketBytes(*packet) == -
 
 // Waits until the device has bytes for a read, or has failed or hung up so that the read
 // reports it. False when a stop was requested first.
-bool Receiver::waitForDevice() { return waitForInput(fd, stopSignal); }
+// With an alive beat the wait wakes for it now and then: a head that is silent is no hang.
+bool Receiver::waitForDevice() {
+    if (!aliveBeat) return waitForInput(fd, stopSignal);
+    for (;;) {
+        beatAlive();
+        InputWait wait = waitForInputWithin(fd, stopSignal, aliveBeatMs);
+        if (wait != InputWait::quiet) return wait != InputWait::stopped;
+    }
+}
 
 Receiver::ReadResult Receiver::readStreamPacket(Packet& packet, std::size_t& length, std::size_t limit,
                                                 const std::vector<unsigned char>* arriving,
@@ -150,6 +159,8 @@ Receiver::ReadResult Receiver::readStreamPacket(Packet& packet, std::size_t& len
     // Now and then the stop signal is looked at all the same, so that a stop also ends a flood.
     if (++readsSinceStopCheck >= readsBetweenStopChecks) {
         readsSinceStopCheck = 0;
+        // A flood never waits, so it says here that reception is alive.
+        beatAlive();
         if (stopSignal != nullptr && stopSignal->check()) {
             return ReadResult::stopped;
         }
@@ -171,6 +182,7 @@ Receiver::ReadResult Receiver::readStreamPacket(Packet& packet, std::size_t& len
 }
 
 bool Receiver::reconnect(FrameAssembler* assembly) {
+    counts.reconnects.fetch_add(1, std::memory_order_relaxed);
     setLinkState(LinkState::lostAndReopening);
     restoreLine();
     // Forget the number at once: it may be given to another file before the next open.

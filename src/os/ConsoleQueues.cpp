@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "os/journalStream.h"
 #include "os/writeAll.h"
 
 namespace {
@@ -53,6 +54,14 @@ OutputQueue::Writer writerTo(int fd) {
     };
 }
 
+// Every line that goes to the journal carries its priority; only the queue's thread pays for it.
+OutputQueue::Writer journalWriterTo(int fd) {
+    return [fd](const std::string& text) {
+        std::string marked = withJournalPriorities(text);
+        return writeAll(fd, reinterpret_cast<const unsigned char*>(marked.data()), marked.size());
+    };
+}
+
 void tellOnErrors(const std::string& line) { std::cerr << line << std::endl; }
 }  // namespace
 
@@ -64,7 +73,8 @@ ConsoleQueues::ConsoleQueues(int outputFd, int errorFd) {
         OutputQueue::Names{"Standard output", "lines", "Failed to write standard output"}, writerTo(outputFd),
         tellOnErrors);
     errors_ = std::make_unique<OutputQueue>(
-        OutputQueue::Names{"Standard error", "lines", "Failed to write standard error"}, writerTo(errorFd),
+        OutputQueue::Names{"Standard error", "lines", "Failed to write standard error"},
+        isJournalStream(errorFd) ? journalWriterTo(errorFd) : writerTo(errorFd),
         // Standard error's own notices cannot wait for it: they go with its queue or not at all.
         tellOnErrors);
     outputBuffer_ = std::make_unique<QueuedStreamBuf>(*output_, 0);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <list>
 #include <map>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "link/linkState.h"
 #include "serve/RecentRecords.h"
 #include "serve/httpTexts.h"
+#include "serve/metricsText.h"
 #include "serve/serveAddress.h"
 
 struct bufferevent;
@@ -55,6 +57,10 @@ public:
     std::string start(const ServeAddress& address, const std::string& token, const ServeLimits& limits = {});
     // Before start: the records that go with the page, for its chart; none without.
     void sendWithPage(const RecentRecords* recent) { recent_ = recent; }
+    // Adds to a /metrics sample what the server does not keep itself (the receiver's and the
+    // broker's counts). Given before start; called on the loop thread at each scrape.
+    using MetricsSource = std::function<void(MetricsSample&)>;
+    void setMetricsSource(MetricsSource source) { metricsSource_ = std::move(source); }
     // The port listened on, once started (the one chosen when 0 was asked for).
     int port() const { return port_; }
     // Ends every connection and both threads; the server cannot start again.
@@ -96,6 +102,7 @@ private:
     void replyFrame(evhttp_request* request);
     bool hostAllowed(evhttp_request* request) const;
     static void onAnsweredClosed(evhttp_connection*, void* self);
+    void replyMetrics(evhttp_request* request);
 
     // Streams.
     void startStream(evhttp_request* request, bool events);
@@ -140,6 +147,7 @@ private:
     int connections_ = 0;
     bool refusing_ = false;
     bool ending_ = false;
+    MetricsSource metricsSource_;  // set before start, then called by the loop thread
 
     std::thread loop_;
     std::thread watcher_;

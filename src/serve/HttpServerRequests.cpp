@@ -18,6 +18,7 @@ void HttpServer::onRequest(evhttp_request* request, void* self) {
         evhttp_connection_set_closecb(evhttp_request_get_connection(request), &HttpServer::onAnsweredClosed,
                                       server);
     }
+    ++server->counts_.clientsServed;
     server->route(request);
 }
 
@@ -78,6 +79,8 @@ void HttpServer::route(evhttp_request* request) {
         startStream(request, true);
     } else if (name == "/frame.jpg") {
         replyFrame(request);
+    } else if (name == "/metrics") {
+        replyMetrics(request);
     } else if (name == "/status") {
         counts_.clients = static_cast<int>(streams_.size());
         reply(request, 200, "OK", statusJson(projectVersion, link_->load(), feed_.newest(), counts_) + "\n",

@@ -32,6 +32,7 @@ struct ServerCounts {
     int clients = 0;          // streams and events being sent now
     long framesSkipped = 0;   // frames a stream or an event client was not ready for
     long clientsDropped = 0;  // clients dropped for taking nothing or not finishing their request
+    long clientsServed = 0;   // requests answered, each on a connection of its own
 };
 
 // /status: the version, the link's state (as the overlay names it), the frame counts, the newest frame's

@@ -49,3 +49,7 @@ bool pressKeys(const std::string& title, const std::string& keys) {
     }
     return run({onPath("xdotool"), "key", "--delay", "100", keys}).status == 0;
 }
+
+bool windowShown(const std::string& title) {
+    return run({onPath("xdotool"), "search", "--name", "^" + title + "$"}).status == 0;
+}

@@ -21,3 +21,6 @@ private:
 // Gives the window of this title the focus and types `keys` into it (xdotool key names, e.g.
 // "space", "s", "F11"), as a user at the keyboard would. False when xdotool fails.
 bool pressKeys(const std::string& title, const std::string& keys);
+
+// Whether the X server has a window of exactly this title, mapped or not, as xdotool finds it.
+bool windowShown(const std::string& title);
