@@ -14,6 +14,7 @@
 #include "TempDir.h"
 #include "bench/FrameCounter.h"
 #include "expected.h"
+#include "heldHead.h"
 #include "testStream.h"
 #include "waiting.h"
 
@@ -26,18 +27,6 @@ void writeFile(const fs::path& file, const Bytes& bytes) {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Starts `reader` on the simulated head's line. The head starts the moment the line is opened,
-// but the reader throws away what came before its line settings, so the head is held until the
-// reader says it is ready: otherwise a slow reader loses the start of the stream.
-std::unique_ptr<Child> openHeld(Child& head, const std::vector<std::string>& reader,
-                                const fs::path& cwd = {}, const Child::Environment& env = {}) {
-    EXPECT_TRUE(head.waitForOut("headsim: streaming on", 60s)) << head.err();
-    head.signal(SIGSTOP);
-    auto opened = std::make_unique<Child>(reader, cwd, env);
-    EXPECT_TRUE(opened->waitForOut("OPENED!", 60s)) << opened->err();
-    head.signal(SIGCONT);
-    return opened;
-}
 }  // namespace
 
 TEST(FrameCounter, CountsFramesAndCutsBeforeTheFrameAfterTheLimitAtEveryChunking) {
@@ -110,7 +99,7 @@ TEST(BenchCapture, ASessionReplayedThroughHeadsimGivesTheViewerTheSameFrames) {
         fs::path file = dir.path() / "session.raw";
         std::vector<std::string> captureArgs{BENCH_BINARY, "capture", "-p", link, "-o", file.string()};
         captureArgs.insert(captureArgs.end(), c.captureArgs.begin(), c.captureArgs.end());
-        std::unique_ptr<Child> held = openHeld(*head, captureArgs);
+        std::unique_ptr<Child> held = startHeld(*head, captureArgs);
         Child& capture = *held;
         if (c.stopWithCtrlC) {
             ASSERT_TRUE(
@@ -132,7 +121,7 @@ TEST(BenchCapture, ASessionReplayedThroughHeadsimGivesTheViewerTheSameFrames) {
         std::string replayLink = (dir.path() / "ttyREPLAY").string();
         Child replay({HEADSIM_BINARY, "--link", replayLink, "--capture", file.string(), "--linger", "60"});
         std::unique_ptr<Child> replayed =
-            openHeld(replay, {MAIN_BINARY, "-p", replayLink, "-s"}, dir.path() / "cwd", withoutDisplay);
+            startHeld(replay, {MAIN_BINARY, "-p", replayLink, "-s"}, dir.path() / "cwd", withoutDisplay);
         Child& viewer = *replayed;
         std::string lastSaved =
             std::to_string(c.frames - 2) + "_" + std::to_string(100 * c.frames) + "_mm.jpg";
