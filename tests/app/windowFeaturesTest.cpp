@@ -276,7 +276,7 @@ TEST_F(LiveFeatures, EscLeavesFullscreenAndQQuits) {
     withWindowManager();
     if (access("/usr/bin/xprop", X_OK) != 0) GTEST_SKIP() << "xprop is missing";
     auto head = startHead({"--frames", (dir.path() / "t2").string(), "--fps", "10"});
-    auto viewer = startViewer({"--fullscreen"});
+    auto viewer = startViewer(*head, {"--fullscreen"});
     ASSERT_TRUE(eventually(windowIsFullscreen, 20s, 100ms)) << "--fullscreen starts fullscreen";
     ASSERT_TRUE(pressKeys(title, "Escape"));
     EXPECT_TRUE(eventually([] { return !windowIsFullscreen(); }, 20s, 100ms)) << "Esc leaves fullscreen";
