@@ -19,8 +19,8 @@
 #include "TempDir.h"
 #include "XWindow.h"
 #include "expected.h"
-#include "heldHead.h"
 #include "frames/testFrames.h"
+#include "heldHead.h"
 #include "screenWatch.h"
 #include "waiting.h"
 
