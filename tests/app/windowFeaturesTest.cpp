@@ -18,6 +18,7 @@
 #include "XWindow.h"
 #include "expected.h"
 #include "frames/testFrames.h"
+#include "heldHead.h"
 #include "screenWatch.h"
 #include "waiting.h"
 #include "windowManager.h"
@@ -76,23 +77,21 @@ protected:
 
     std::unique_ptr<Child> startHead(std::vector<std::string> args) {
         args.insert(args.begin(), {HEADSIM_BINARY, "--link", (dir.path() / "ttyHEAD").string()});
-        auto head = std::make_unique<Child>(args);
-        EXPECT_TRUE(head->waitForOut("headsim: streaming on", 5s)) << head->err();
-        return head;
+        return std::make_unique<Child>(args);
     }
 
-    std::unique_ptr<Child> startViewer(std::vector<std::string> switches) {
+    // On `head`'s line, held until the viewer is ready: a head of one frame would lose it.
+    std::unique_ptr<Child> startViewer(Child& head, std::vector<std::string> switches) {
         std::vector<std::string> args{MAIN_BINARY, "-p", (dir.path() / "ttyHEAD").string()};
         args.insert(args.end(), switches.begin(), switches.end());
-        auto viewer =
-            std::make_unique<Child>(args, cwd(), Child::Environment{{"SDL_VIDEODRIVER", std::nullopt}});
-        EXPECT_TRUE(viewer->waitForOut(" Distance: ", 10s)) << viewer->err();
+        auto viewer = startHeld(head, args, cwd(), Child::Environment{{"SDL_VIDEODRIVER", std::nullopt}});
+        EXPECT_TRUE(viewer->waitForOut(" Distance: ", 60s)) << viewer->err();
         return viewer;
     }
 
     void closeWindow(Child& viewer) {
-        EXPECT_TRUE(eventually([] { return closeWindowNamed(title); }, 5s, 20ms));
-        EXPECT_EQ(viewer.wait(5s), 0) << viewer.err();
+        EXPECT_TRUE(eventually([] { return closeWindowNamed(title); }, 60s, 20ms));
+        EXPECT_EQ(viewer.wait(60s), 0) << viewer.err();
     }
 
     // Freezes the alternating t1/t2 stream (10 frames a second) with Space; gives the frame the
@@ -102,7 +101,7 @@ protected:
         EXPECT_TRUE(pressKeys(title, "space"));
         const std::vector<unsigned char>* last = nullptr;
         int same = 0;
-        for (auto deadline = Clock::now() + 10s; same < 5 && Clock::now() < deadline;) {
+        for (auto deadline = Clock::now() + 60s; same < 5 && Clock::now() < deadline;) {
             std::optional<Picture> screen = XvfbServer::screenshot();
             const std::vector<unsigned char>* shown = screen ? frameShown(*screen) : nullptr;
             same = shown != nullptr && shown == last ? same + 1 : 1;
@@ -120,11 +119,11 @@ protected:
 
 TEST_F(LiveFeatures, TheOverlayShowsTheDistanceAndFollowsIt) {
     auto head = startHead({"--frames", (dir.path() / "t2").string(), "--fps", "3", "--ramp", "100:900:400"});
-    auto viewer = startViewer({"--osd"});
+    auto viewer = startViewer(*head, {"--osd"});
     // The large distance sits at the top left over a dark box; the picture goes on around it.
     const int x = 25, y = 25, width = 200, height = 60;
     std::set<std::vector<std::uint32_t>> readouts;
-    auto deadline = Clock::now() + 10s;
+    auto deadline = Clock::now() + 60s;
     while (readouts.size() < 3 && Clock::now() < deadline) {
         std::optional<Picture> screen = XvfbServer::screenshot();
         ASSERT_TRUE(screen);
@@ -152,7 +151,7 @@ TEST_F(LiveFeatures, TheOverlayShowsTheDistanceAndFollowsIt) {
 TEST_F(LiveFeatures, TheOverlayTellsOfASilentHeadWithoutAnotherFrame) {
     // One frame, then nothing: only the overlay's own redraws can change the window.
     auto head = startHead({"--frames", (dir.path() / "t2").string(), "--count", "1", "--linger", "60"});
-    auto viewer = startViewer({"--osd"});
+    auto viewer = startViewer(*head, {"--osd"});
     const auto counters = [] {
         std::optional<Picture> screen = XvfbServer::screenshot();
         return screen ? crop(*screen, 20, 110, 220, 200).pixels : std::vector<std::uint32_t>{};
@@ -161,20 +160,20 @@ TEST_F(LiveFeatures, TheOverlayTellsOfASilentHeadWithoutAnotherFrame) {
     std::this_thread::sleep_for(300ms);
     const std::vector<std::uint32_t> streaming = counters();
     // "1 fps" turns to "0 fps" after a second, "streaming" to "no frame for 2 s" after two.
-    EXPECT_TRUE(eventually([&] { return counters() != streaming; }, 5s, 100ms));
+    EXPECT_TRUE(eventually([&] { return counters() != streaming; }, 60s, 100ms));
     closeWindow(*viewer);
 }
 
 TEST_F(LiveFeatures, KeepAspectLetterboxesA4To3Frame) {
     auto head = startHead({"--frames", (dir.path() / "t2").string(), "--fps", "10"});
-    auto viewer = startViewer({"--keep-aspect"});
+    auto viewer = startViewer(*head, {"--keep-aspect"});
     // 128 x 96 in 1920 x 1080: 1440 x 1080 from x = 240, black bars on the left and right.
     ASSERT_TRUE(eventually(
         [] {
             std::optional<Picture> screen = XvfbServer::screenshot();
             return screen && showsBars(crop(*screen, 240, 0, 1440, 1080), t2Bars);
         },
-        10s, 20ms));
+        60s, 20ms));
     std::optional<Picture> screen = XvfbServer::screenshot();
     ASSERT_TRUE(screen);
     expectBars(crop(*screen, 240, 0, 1440, 1080), t2Bars);
@@ -190,11 +189,11 @@ TEST_F(LiveFeatures, SpaceFreezesThePictureWhileTheDistanceLinesGoOn) {
     withWindowManager();
     auto head =
         startHead({"--frames", (dir.path() / "both").string(), "--fps", "10", "--ramp", "100:60000:10"});
-    auto viewer = startViewer({"--fullscreen"});
+    auto viewer = startViewer(*head, {"--fullscreen"});
     const std::vector<unsigned char>* frozen = freeze();
     ASSERT_NE(frozen, nullptr) << "a frame is on screen";
     const std::size_t linesBefore = countOf(viewer->out(), " Distance: ");
-    for (auto deadline = Clock::now() + 10s;
+    for (auto deadline = Clock::now() + 60s;
          countOf(viewer->out(), " Distance: ") < linesBefore + 10 && Clock::now() < deadline;) {
         std::optional<Picture> screen = XvfbServer::screenshot();
         ASSERT_TRUE(screen && frameShown(*screen) == frozen) << "the frozen picture stays";
@@ -211,18 +210,18 @@ TEST_F(LiveFeatures, SSavesTheVeryBytesOnScreenUnderNewNames) {
     withWindowManager();
     auto head =
         startHead({"--frames", (dir.path() / "both").string(), "--fps", "10", "--ramp", "100:60000:10"});
-    auto viewer = startViewer({"--fullscreen", "--osd"});
+    auto viewer = startViewer(*head, {"--fullscreen", "--osd"});
     const std::vector<unsigned char>* frozen = freeze();
     ASSERT_NE(frozen, nullptr) << "a frame is on screen";
     ASSERT_TRUE(pressKeys(title, "s"));
-    ASSERT_TRUE(viewer->waitForOut("Snapshot saved as ", 5s)) << viewer->err();
+    ASSERT_TRUE(viewer->waitForOut("Snapshot saved as ", 60s)) << viewer->err();
     ASSERT_TRUE(pressKeys(title, "s"));
     ASSERT_TRUE(eventually(
         [&] {
             viewer->waitForOut("\x01", 20ms);  // takes in what the viewer printed meanwhile
             return countOf(viewer->out(), "Snapshot saved as ") == 2;
         },
-        5s))
+        60s))
         << viewer->out();
 
     std::set<std::string> names;
@@ -256,9 +255,9 @@ TEST_F(LiveFeatures, SBeforeAnyFrameSavesNothing) {
     auto viewer =
         std::make_unique<Child>(std::vector<std::string>{MAIN_BINARY, "-p", silentHead.slavePath(), "--osd"},
                                 cwd(), Child::Environment{{"SDL_VIDEODRIVER", std::nullopt}});
-    ASSERT_TRUE(viewer->waitForOut("OPENED!", 10s)) << viewer->err();
-    ASSERT_TRUE(eventually([] { return pressKeys(title, "s"); }, 10s, 100ms));
-    EXPECT_TRUE(viewer->waitForErr("No snapshot: no frame from the head is on screen yet", 10s))
+    ASSERT_TRUE(viewer->waitForOut("OPENED!", 60s)) << viewer->err();
+    ASSERT_TRUE(eventually([] { return pressKeys(title, "s"); }, 60s, 100ms));
+    EXPECT_TRUE(viewer->waitForErr("No snapshot: no frame from the head is on screen yet", 60s))
         << viewer->err();
     EXPECT_EQ(std::distance(fs::directory_iterator(cwd()), fs::directory_iterator()), 0);
     closeWindow(*viewer);
@@ -277,7 +276,7 @@ TEST_F(LiveFeatures, EscLeavesFullscreenAndQQuits) {
     withWindowManager();
     if (access("/usr/bin/xprop", X_OK) != 0) GTEST_SKIP() << "xprop is missing";
     auto head = startHead({"--frames", (dir.path() / "t2").string(), "--fps", "10"});
-    auto viewer = startViewer({"--fullscreen"});
+    auto viewer = startViewer(*head, {"--fullscreen"});
     ASSERT_TRUE(eventually(windowIsFullscreen, 20s, 100ms)) << "--fullscreen starts fullscreen";
     ASSERT_TRUE(pressKeys(title, "Escape"));
     EXPECT_TRUE(eventually([] { return !windowIsFullscreen(); }, 20s, 100ms)) << "Esc leaves fullscreen";

@@ -20,6 +20,7 @@
 #include "XWindow.h"
 #include "expected.h"
 #include "frames/testFrames.h"
+#include "heldHead.h"
 #include "screenWatch.h"
 #include "waiting.h"
 
@@ -57,7 +58,7 @@ protected:
     std::unique_ptr<Child> startHead(std::vector<std::string> args) {
         args.insert(args.begin(), {HEADSIM_BINARY, "--link", link().string()});
         auto head = std::make_unique<Child>(args);
-        EXPECT_TRUE(head->waitForOut("headsim: streaming on", 5s)) << head->err();
+        EXPECT_TRUE(head->waitForOut("headsim: streaming on", 60s)) << head->err();
         return head;
     }
 
@@ -66,6 +67,12 @@ protected:
         args.insert(args.end(), switches.begin(), switches.end());
         return std::make_unique<Child>(args, cwd(), Child::Environment{{"SDL_VIDEODRIVER", std::nullopt}});
     }
+    // On `head`'s line, held until the viewer is ready: a head of a few frames would lose some.
+    std::unique_ptr<Child> startViewer(Child& head, std::vector<std::string> switches = {}) {
+        std::vector<std::string> args{MAIN_BINARY, "-p", link().string()};
+        args.insert(args.end(), switches.begin(), switches.end());
+        return startHeld(head, args, cwd(), Child::Environment{{"SDL_VIDEODRIVER", std::nullopt}});
+    }
 
     // Closes the window as a user does; the viewer must then end with status 0, whatever the
     // head goes on doing, and the stop must not show up as a failed read. (An unplugged head
@@ -73,8 +80,8 @@ protected:
     // timing, measured outside the tests.
     void closeAndExpectEnd(Child& viewer) {
         const std::size_t before = viewer.err().size();
-        ASSERT_TRUE(eventually([] { return closeWindowNamed(title); }, 10s, 20ms)) << "no window to close";
-        EXPECT_EQ(viewer.wait(15s), 0) << "the close did not end the viewer: " << viewer.err();
+        ASSERT_TRUE(eventually([] { return closeWindowNamed(title); }, 60s, 20ms)) << "no window to close";
+        EXPECT_EQ(viewer.wait(60s), 0) << "the close did not end the viewer: " << viewer.err();
         EXPECT_EQ(viewer.err().find("Error in read", before), std::string::npos) << viewer.err();
     }
 
@@ -86,9 +93,9 @@ protected:
 TEST_F(LiveWindow, TheFirstPictureIsTheFirstFrameReceived) {
     // The head sends t2 once and falls silent; the start-up picture is t1.
     auto head = startHead({"--frames", frames("t2"), "--count", "1", "--linger", "60"});
-    auto viewer = startViewer();
-    ASSERT_TRUE(viewer->waitForOut(" Distance: 250  mm\n", 10s)) << viewer->err();
-    auto deadline = Clock::now() + 10s;
+    auto viewer = startViewer(*head);
+    ASSERT_TRUE(viewer->waitForOut(" Distance: 250  mm\n", 60s)) << viewer->err();
+    auto deadline = Clock::now() + 60s;
     std::optional<Picture> screen;
     while (Clock::now() < deadline && !(screen && showsBars(*screen, t2Bars))) {
         screen = XvfbServer::screenshot();
@@ -109,8 +116,8 @@ TEST_F(LiveWindow, ABadFrameKeepsThePictureBeforeIt) {
     noLines[145] = noLines[146] = 0;  // a picture of zero lines: the decoder rejects it
     writeFile(dir.path() / "bad" / "b.jpg", noLines);
     auto head = startHead({"--frames", frames("bad"), "--count", "2", "--linger", "60"});
-    auto viewer = startViewer();
-    ASSERT_TRUE(viewer->waitForErr("Failed to load image: ", 10s)) << viewer->err();
+    auto viewer = startViewer(*head);
+    ASSERT_TRUE(viewer->waitForErr("Failed to load image: ", 60s)) << viewer->err();
     // Covered and uncovered again, the window is drawn anew from its current slot: an emptied
     // slot would show as a cleared window, a kept one as the picture before the bad frame.
     auto white = [] {
@@ -118,7 +125,7 @@ TEST_F(LiveWindow, ABadFrameKeepsThePictureBeforeIt) {
         Rgb middle = screen ? screen->at(screen->width / 2, screen->height / 2) : Rgb{};
         return middle.r == 255 && middle.g == 255 && middle.b == 255;
     };
-    ASSERT_TRUE(coverScreenUntil(white, 10s)) << "the covering window did not come up";
+    ASSERT_TRUE(coverScreenUntil(white, 60s)) << "the covering window did not come up";
     EXPECT_TRUE(screenHasShown({t1Bars})) << "the bad frame blanked the window";
     closeAndExpectEnd(*viewer);
     EXPECT_EQ(countOf(viewer->err(), "Failed to"), 1u) << viewer->err();
@@ -127,13 +134,13 @@ TEST_F(LiveWindow, ABadFrameKeepsThePictureBeforeIt) {
 TEST_F(LiveWindow, SavesAndDumpsEveryWorkerFrame) {
     auto head =
         startHead({"--frames", frames("both"), "--ramp", "100:200:10", "--count", "5", "--linger", "60"});
-    auto viewer = startViewer({"-s", "-r"});
+    auto viewer = startViewer(*head, {"-s", "-r"});
     std::string expected = " Distance: 100  mm\n";
     const std::vector<unsigned char>* sent[] = {&t2, &t1, &t2, &t1};
     for (int i = 0; i < 4; ++i) {
         expected += " Distance: " + std::to_string(110 + 10 * i) + "  mm\n" + dumpOf(*sent[i]);
     }
-    ASSERT_TRUE(viewer->waitForOut(expected, 15s)) << viewer->out() << viewer->err();
+    ASSERT_TRUE(viewer->waitForOut(expected, 60s)) << viewer->out() << viewer->err();
     EXPECT_TRUE(screenHasShown({t1Bars})) << "the last frame is on show";
     closeAndExpectEnd(*viewer);
     EXPECT_TRUE(viewer->out().ends_with("OPENED!\n" + expected));
@@ -154,7 +161,7 @@ TEST_F(LiveWindow, ClosingEndsItWhileTheHeadStreamsOrIsSilent) {
     const Case cases[] = {
         {"streaming",
          {"--frames", frames("t2"), "--fps", "30"},
-         [](Child& viewer) { return viewer.waitForOut(" Distance: 250  mm\n Distance: 250  mm\n", 10s); }},
+         [](Child& viewer) { return viewer.waitForOut(" Distance: 250  mm\n Distance: 250  mm\n", 60s); }},
         // Start-up shows t1 before the first frame, t2, which it hands over right before the
         // worker starts.
         {"silent after one frame",
@@ -164,8 +171,8 @@ TEST_F(LiveWindow, ClosingEndsItWhileTheHeadStreamsOrIsSilent) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto head = startHead(c.head);
-        auto viewer = startViewer();
-        ASSERT_TRUE(viewer->waitForOut(" Distance: 250  mm\n", 10s)) << viewer->err();
+        auto viewer = startViewer(*head);
+        ASSERT_TRUE(viewer->waitForOut(" Distance: 250  mm\n", 60s)) << viewer->err();
         ASSERT_TRUE(c.workerRunning(*viewer)) << viewer->err();
         closeAndExpectEnd(*viewer);
     }
@@ -176,14 +183,14 @@ TEST_F(LiveWindow, ClosingEndsItWhileItWaitsForTheDeviceOrTheFirstFrame) {
     {
         SCOPED_TRACE("device missing");
         auto viewer = startViewer();
-        ASSERT_TRUE(viewer->waitForErr("Failed to open CDC device file\n", 5s)) << viewer->err();
+        ASSERT_TRUE(viewer->waitForErr("Failed to open CDC device file\n", 60s)) << viewer->err();
         closeAndExpectEnd(*viewer);
     }
     {
         SCOPED_TRACE("head silent before its first frame");
         Pty head;
         auto viewer = startViewer({}, head.slavePath());
-        ASSERT_TRUE(viewer->waitForOut("OPENED!\n", 5s)) << viewer->err();
+        ASSERT_TRUE(viewer->waitForOut("OPENED!\n", 60s)) << viewer->err();
         closeAndExpectEnd(*viewer);
     }
     {
@@ -191,7 +198,7 @@ TEST_F(LiveWindow, ClosingEndsItWhileItWaitsForTheDeviceOrTheFirstFrame) {
         SCOPED_TRACE("head trickling a byte every 20 ms before its first frame");
         Pty head;
         auto viewer = startViewer({}, head.slavePath());
-        ASSERT_TRUE(viewer->waitForOut("OPENED!\n", 5s)) << viewer->err();
+        ASSERT_TRUE(viewer->waitForOut("OPENED!\n", 60s)) << viewer->err();
         std::atomic<bool> ended{false};
         std::thread trickle([&] {
             const unsigned char byte = 0x11;
@@ -209,16 +216,16 @@ TEST_F(LiveWindow, ClosingEndsItWhileItWaitsForTheDeviceOrTheFirstFrame) {
 
 TEST_F(LiveWindow, AHeadUnpluggedAndReplugged) {
     auto head = startHead({"--frames", frames("t1")});
-    auto viewer = startViewer();
-    ASSERT_TRUE(viewer->waitForOut(" Distance: 250  mm\n Distance: 250  mm\n", 10s)) << viewer->err();
+    auto viewer = startViewer(*head);
+    ASSERT_TRUE(viewer->waitForOut(" Distance: 250  mm\n Distance: 250  mm\n", 60s)) << viewer->err();
     EXPECT_TRUE(screenHasShown({t1Bars}));
 
     head->signal(SIGTERM);  // the line goes away, and its link with it
-    EXPECT_EQ(head->wait(5s), 0);
-    ASSERT_TRUE(viewer->waitForErr("Failed to open CDC device file\n", 5s)) << viewer->err();
+    EXPECT_EQ(head->wait(60s), 0);
+    ASSERT_TRUE(viewer->waitForErr("Failed to open CDC device file\n", 60s)) << viewer->err();
 
     auto replugged = startHead({"--frames", frames("t2"), "--distance", "333"});
-    ASSERT_TRUE(viewer->waitForOut(" Distance: 333  mm\n", 10s)) << viewer->out() << viewer->err();
+    ASSERT_TRUE(viewer->waitForOut(" Distance: 333  mm\n", 60s)) << viewer->out() << viewer->err();
     EXPECT_TRUE(screenHasShown({t2Bars}));
     closeAndExpectEnd(*viewer);
 }

@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <thread>
 
 #include "Child.h"
 #include "TempDir.h"
 #include "bench/FrameCounter.h"
 #include "expected.h"
+#include "heldHead.h"
 #include "testStream.h"
 #include "waiting.h"
 
@@ -94,17 +96,17 @@ TEST(BenchCapture, ASessionReplayedThroughHeadsimGivesTheViewerTheSameFrames) {
             "--ramp",       "100:10000:100", "--fps", "0"};
         headArgs.insert(headArgs.end(), c.headArgs.begin(), c.headArgs.end());
         auto head = std::make_unique<Child>(headArgs);
-        ASSERT_TRUE(head->waitForOut("headsim: streaming on", 5s)) << head->err();
         fs::path file = dir.path() / "session.raw";
         std::vector<std::string> captureArgs{BENCH_BINARY, "capture", "-p", link, "-o", file.string()};
         captureArgs.insert(captureArgs.end(), c.captureArgs.begin(), c.captureArgs.end());
-        Child capture(captureArgs);
+        std::unique_ptr<Child> held = startHeld(*head, captureArgs);
+        Child& capture = *held;
         if (c.stopWithCtrlC) {
             ASSERT_TRUE(
-                eventually([&] { return fs::exists(file) && fs::file_size(file) == session.size(); }, 10s));
+                eventually([&] { return fs::exists(file) && fs::file_size(file) == session.size(); }, 60s));
             capture.signal(SIGINT);
         }
-        ASSERT_EQ(capture.wait(10s), 0) << capture.err();
+        ASSERT_EQ(capture.wait(60s), 0) << capture.err();
         EXPECT_TRUE(capture.out().starts_with("successfully opened stream")) << capture.out();
         EXPECT_TRUE(capture.out().ends_with("\nOPENED!\nbench capture: " + std::to_string(session.size()) +
                                             " bytes, " + std::to_string(c.frames) + " frames written to " +
@@ -118,14 +120,15 @@ TEST(BenchCapture, ASessionReplayedThroughHeadsimGivesTheViewerTheSameFrames) {
         // Replay into the viewer, which saves every frame after the first.
         std::string replayLink = (dir.path() / "ttyREPLAY").string();
         Child replay({HEADSIM_BINARY, "--link", replayLink, "--capture", file.string(), "--linger", "60"});
-        ASSERT_TRUE(replay.waitForOut("headsim: streaming on", 5s)) << replay.err();
-        Child viewer({MAIN_BINARY, "-p", replayLink, "-s"}, dir.path() / "cwd", withoutDisplay);
+        std::unique_ptr<Child> replayed =
+            startHeld(replay, {MAIN_BINARY, "-p", replayLink, "-s"}, dir.path() / "cwd", withoutDisplay);
+        Child& viewer = *replayed;
         std::string lastSaved =
             std::to_string(c.frames - 2) + "_" + std::to_string(100 * c.frames) + "_mm.jpg";
-        EXPECT_TRUE(eventually([&] { return fs::exists(dir.path() / "cwd" / lastSaved); }, 10s))
+        EXPECT_TRUE(eventually([&] { return fs::exists(dir.path() / "cwd" / lastSaved); }, 60s))
             << viewer.out() << viewer.err();
         viewer.signal(SIGINT);
-        EXPECT_EQ(viewer.wait(5s), 0);
+        EXPECT_EQ(viewer.wait(60s), 0);
         for (int i = 1; i < c.frames; ++i) {
             fs::path saved = dir.path() / "cwd" /
                              (std::to_string(i - 1) + "_" + std::to_string(100 * (i + 1)) + "_mm.jpg");

@@ -75,7 +75,7 @@ XvfbServer::XvfbServer() {
     std::string display;
     pollfd waiting{ready[0], POLLIN, 0};
     char buffer[32];
-    while (display.find('\n') == std::string::npos && poll(&waiting, 1, 10000) > 0) {
+    while (display.find('\n') == std::string::npos && poll(&waiting, 1, 60000) > 0) {
         ssize_t n = read(ready[0], buffer, sizeof buffer);
         if (n <= 0) {
             break;

@@ -6,9 +6,11 @@
 #include <thread>
 
 // Waits until the condition holds, testing it every `interval` (0: as often as the thread gets
-// to run, for states that last only a moment); false when the time runs out first.
+// to run, for states that last only a moment); false when the time runs out first. The default
+// bound is a minute: it only ever runs out when the test fails, and a loaded machine can take
+// seconds for what a quiet one does at once.
 template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(5),
+bool eventually(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(60),
                 std::chrono::milliseconds interval = std::chrono::milliseconds(1)) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!condition()) {

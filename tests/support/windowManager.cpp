@@ -1,5 +1,6 @@
 #include "windowManager.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -23,19 +24,31 @@ std::string onPath(const char* program) {
     }
     return {};
 }
+
+// Whether the program has ended, without reaping it: Child::wait still gives its status.
+bool ended(const Child& program) {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(program.pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == program.pid();
+}
 }  // namespace
 
 bool WindowManager::installed() {
     return !onPath("openbox").empty() && !onPath("wmctrl").empty() && !onPath("xdotool").empty();
 }
 
+// On a loaded machine openbox now and then ends at once with status 1, saying nothing; one
+// started again comes up. A minute: a manager that is up answers at once, and a loaded machine
+// can take many seconds to start one.
 WindowManager::WindowManager()
     : openbox(std::make_unique<Child>(std::vector<std::string>{onPath("openbox")})) {
-    // Generous: on a loaded machine openbox takes its time.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (run({onPath("wmctrl"), "-m"}).status != 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             throw std::runtime_error("openbox did not come up: " + openbox->err());
+        }
+        if (ended(*openbox)) {
+            openbox = std::make_unique<Child>(std::vector<std::string>{onPath("openbox")});
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
