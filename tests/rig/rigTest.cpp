@@ -39,7 +39,9 @@ public:
           child({MAIN_BINARY, "-p", hostLine, "-s", "--output-dir", images.string(), "--csv", csv.string()},
                 folder, {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}}) {}
 
-    bool opened(std::size_t times) { return child.waitForOutCount("OPENED!", times, 30s); }
+    // Under QEMU's software CPU pinned to two cores, the gadget's re-enumeration has taken over
+    // 30 s; the bound only has to end a run whose head never comes back.
+    bool opened(std::size_t times) { return child.waitForOutCount("OPENED!", times, 120s); }
     // Waits for the frame's file: a stop right after its distance line could come before it.
     bool saved(const HeadFrame& frame) {
         std::string ending = "_" + std::to_string(frame.distance) + "_mm.jpg";
@@ -183,7 +185,7 @@ TEST_P(UnplugTest, HundredUnplugsAtRandomMoments) {
         // The first attempt to open again comes after the viewer let go of the old descriptor.
         ASSERT_TRUE(
             viewer.child.waitForErrCount("reopening " + hostLine + "\nFailed to open CDC device file\n",
-                                         static_cast<std::size_t>(cycle) + 1, 30s))
+                                         static_cast<std::size_t>(cycle) + 1, 120s))
             << viewer.child.err();
         // An unplug in the middle of a write hangs the gadget's line up, and headsim's write or
         // its wait for the line to drain fails; otherwise the line stays, with no host to take
