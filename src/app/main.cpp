@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     }
     Publishing publishing;
     // What /metrics tells beside the server's own counts.
-    RunMetrics metrics(*receiver, publishing);
+    RunMetrics metrics(*receiver, publishing, recordingFile);
     if (!settings->serve.empty()) metrics.watch(feed);
     Serving serving;
     if (!serving.start(*settings, feed, receiver->linkStateForOverlay(), metrics.source())) {

@@ -55,8 +55,14 @@ void RecordingFile::end(std::chrono::steady_clock::time_point deadline, bool sum
                   << tally.notRecorded << " not recorded" << std::endl;
     }
 }
+
+std::optional<std::uint64_t> RecordingFile::framesRecorded() const {
+    if (!recorder_) return std::nullopt;
+    return recorder_->tally().recorded;
+}
 #else
 bool RecordingFile::start(const Settings&, FrameFeed&) { return true; }
+std::optional<std::uint64_t> RecordingFile::framesRecorded() const { return std::nullopt; }
 void RecordingFile::end(std::chrono::steady_clock::time_point, bool) {}
 #endif
 

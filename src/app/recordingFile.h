@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/commandLine.h"
@@ -27,9 +29,13 @@ public:
     // Once the receiving thread has ended: the frames still queued are written and the file is
     // closed until `deadline`; with `summary`, the frames recorded and not on standard error.
     void end(std::chrono::steady_clock::time_point deadline, bool summary);
+    // The frames written so far; nothing without a recording. From any thread once start has
+    // returned.
+    std::optional<std::uint64_t> framesRecorded() const;
 
 private:
-    // Shared so that this file compiles where libavformat is missing.
+    // Shared so that this file compiles where libavformat is missing. Set by start, before the
+    // threads that read the count start; the recorder's count has a lock of its own.
     std::shared_ptr<Recorder> recorder_;
     std::string path_;
 };

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "app/publishing.h"
+#include "app/recordingFile.h"
 #include "display/window/distanceHistory.h"
 #include "link/FrameFeed.h"
 #include "link/Receiver.h"
@@ -16,8 +17,11 @@ struct FrameRate {
     DistanceHistory lastSecond{std::chrono::seconds(1)};
 };
 
-RunMetrics::RunMetrics(const Receiver& receiver, const Publishing& publishing)
-    : receiver_(receiver), publishing_(publishing), rate_(std::make_shared<FrameRate>()) {}
+RunMetrics::RunMetrics(const Receiver& receiver, const Publishing& publishing, const RecordingFile& recording)
+    : receiver_(receiver),
+      publishing_(publishing),
+      recording_(recording),
+      rate_(std::make_shared<FrameRate>()) {}
 
 RunMetrics::~RunMetrics() = default;
 
@@ -41,7 +45,7 @@ std::function<void(MetricsSample&)> RunMetrics::source() const {
             std::lock_guard<std::mutex> lock(rate_->mutex);
             sample.framesPerSecond = rate_->lastSecond.framesInLastSecond(SteadyClock::now());
         }
-        // A recording of the run, once there is one, adds its frames here:
-        // sample.framesRecorded = the recorder's count of frames written.
+        if (std::optional<std::uint64_t> recorded = recording_.framesRecorded())
+            sample.framesRecorded = static_cast<long>(*recorded);
     };
 }

@@ -6,16 +6,17 @@
 class FrameFeed;
 class Publishing;
 class Receiver;
+class RecordingFile;
 struct MetricsSample;
 struct FrameRate;
 
 // What /metrics tells beyond the HTTP server's own counts and the newest frame: reception's
-// counts, the frame rate, and the broker's tally. Made on the main thread before the server
-// starts; its source is then called on the server's loop thread, and the receiver, the
-// publishing and the feed must outlive the server.
+// counts, the frame rate, the broker's tally and the recording's count. Made on the main thread before the
+// server starts; its source is then called on the server's loop thread, and the receiver, the publishing, the
+// recording and the feed must outlive the server.
 class RunMetrics {
 public:
-    RunMetrics(const Receiver& receiver, const Publishing& publishing);
+    RunMetrics(const Receiver& receiver, const Publishing& publishing, const RecordingFile& recording);
     ~RunMetrics();
     RunMetrics(const RunMetrics&) = delete;
     RunMetrics& operator=(const RunMetrics&) = delete;
@@ -28,5 +29,6 @@ public:
 private:
     const Receiver& receiver_;
     const Publishing& publishing_;
+    const RecordingFile& recording_;
     std::shared_ptr<FrameRate> rate_;
 };

@@ -12,6 +12,7 @@
 #include "serve/metricsText.h"
 #include "servedViewer.h"
 #include "testStream.h"
+#include "waiting.h"
 
 namespace fs = std::filesystem;
 
@@ -104,3 +105,22 @@ TEST(Metrics, OffLoopbackATokenIsNeeded) {
     EXPECT_EQ(status("/metrics"), "401");
     EXPECT_EQ(status("/metrics?token=" + viewer.printedToken()), "200");
 }
+
+#if VIEWER_RECORD
+// With --record the frames written to the file count too, as the recorder's thread writes them.
+TEST(Metrics, ARecordingCountsTheFramesItWrote) {
+    ServedViewer viewer({"--record", "run.mkv"});
+    ASSERT_TRUE(viewer.ready()) << viewer.output();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(viewer.send(sampleFrame(2000 + i, i), 300 + i)) << viewer.output();
+    std::string text;
+    EXPECT_TRUE(eventually(
+        [&] {
+            text = client({"curl", "-s", viewer.url("/metrics")}).out;
+            return valueOf(text, "profilometer_frames_recorded_total") == 3.0;
+        },
+        std::chrono::seconds(30), std::chrono::milliseconds(50)))
+        << text;
+    EXPECT_EQ(promtoolProblems(text), "") << text;
+}
+#endif
