@@ -1,12 +1,12 @@
 #include "os/OutputQueue.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <thread>
+
+#include "os/threadWithoutSignals.h"
 
 std::uint64_t unitsOf(const std::string& text) {
     auto newlines = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
@@ -41,14 +41,7 @@ struct OutputQueue::State {
 
 OutputQueue::OutputQueue(Names names, Writer writer, Teller tell, std::size_t capacity)
     : state_(std::make_shared<State>(std::move(names), std::move(writer), std::move(tell), capacity)) {
-    // The queue's thread takes no signal: a stop signal must reach the one wait that reads it,
-    // whichever threads were started before it was taken.
-    sigset_t all;
-    sigset_t before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    state_->thread = std::thread(writeAll, state_);
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    state_->thread = threadWithoutSignals(writeAll, state_);
 }
 
 OutputQueue::~OutputQueue() { finish(std::chrono::steady_clock::now() + std::chrono::milliseconds(200)); }

@@ -1,12 +1,12 @@
 #include "record/Recorder.h"
 
-#include <signal.h>
-
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <utility>
+
+#include "os/threadWithoutSignals.h"
 
 namespace {
 // About two seconds of frames at the head's pace, and a bound on their bytes.
@@ -44,13 +44,7 @@ struct Recorder::State {
 
 Recorder::Recorder(std::unique_ptr<MatroskaWriter> writer, const std::string& path, Teller tell)
     : state_(std::make_shared<State>(std::move(writer), path, std::move(tell))) {
-    // The recorder's thread takes no signal: a stop signal must reach the one wait that reads it.
-    sigset_t all;
-    sigset_t before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    state_->thread = std::thread(writeAll, state_);
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    state_->thread = threadWithoutSignals(writeAll, state_);
 }
 
 Recorder::~Recorder() { finish(std::chrono::steady_clock::now() + std::chrono::seconds(1)); }
