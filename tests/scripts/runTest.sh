@@ -99,7 +99,7 @@ else
   mkdir -p "$folder"
   (cd "$folder" && exec bash "$repo/scripts/run" --osd >out 2>&1) &
   script=$!
-  seesWindow() { wmctrl -l | grep -q "Profilometer View"; }
+  seesWindow() { grep -q "Profilometer View" <<<"$(wmctrl -l)"; }
   if waitFor seesWindow && waitFor grep -q '^ Distance: 250  mm' "$folder/out"; then
     wmctrl -c "Profilometer View"
     status=0

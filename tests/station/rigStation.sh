@@ -64,7 +64,7 @@ feed
 within 60 is active || fail "plugging the head in did not start the station: $(state)"
 [[ $(systemctl show -P StatusText "$unit") == "Link: streaming" ]] ||
   fail "status: $(systemctl show -P StatusText "$unit")"
-journalctl -b --no-pager -u "$unit" -o cat | grep -q '^OPENED!$' || fail "active before the line was configured"
+grep -q '^OPENED!$' <<<"$(journalctl -b --no-pager -u "$unit" -o cat)" || fail "active before the line was configured"
 say "plugged: active, $(systemctl show -P StatusText "$unit")"
 
 # /metrics and the broker's messages flow.
