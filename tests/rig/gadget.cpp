@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 #include "waiting.h"
 
@@ -33,6 +34,19 @@ void Gadget::writeUdc(const std::string& value) const {
 
 void Gadget::unplug() const { writeUdc(""); }
 void Gadget::plug() const { writeUdc(udcName_); }
+
+bool Gadget::plugUntilSeen() const {
+    using namespace std::chrono_literals;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        plug();
+        if (waitForPath(hostLine, true, 60s)) return true;
+        std::cerr << "rig: " << hostLine << " did not come within 60 s of plug " << attempt
+                  << "; plugging the gadget in again" << std::endl;
+        unplug();
+        waitForPath(hostLine, false, 10s);
+    }
+    return false;
+}
 
 bool waitForPath(const std::string& path, bool present, std::chrono::milliseconds timeout) {
     return eventually([&] { return std::filesystem::exists(path) == present; }, timeout,

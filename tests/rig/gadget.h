@@ -12,6 +12,11 @@ public:
 
     void unplug() const;
     void plug() const;
+    // Plugs the head in and waits for the host's node. Under QEMU's software CPU on a loaded
+    // machine the host now and then never enumerates the gadget after a bind; it is unplugged
+    // and plugged again then, as a user would, up to three times, each told on standard error.
+    // False when the node never came. The viewer's part begins once the node is there.
+    bool plugUntilSeen() const;
 
     // The gadget's USB ID as vvvv:pppp.
     const std::string& usbId() const { return usbId_; }

@@ -195,7 +195,7 @@ TEST_P(UnplugTest, HundredUnplugsAtRandomMoments) {
         int status = feed->wait(30s);
         cutShort += status != 0;
         feed.reset();
-        gadget.plug();
+        ASSERT_TRUE(gadget.plugUntilSeen()) << "the host never enumerated the gadget again";
         if (headFirst && cycle % 2 == 1) feed = startBatch();
         ASSERT_TRUE(viewer.opened(static_cast<std::size_t>(cycle) + 2)) << viewer.child.err();
         ASSERT_TRUE(fs::exists(hostLine));
