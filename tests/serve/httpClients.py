@@ -102,25 +102,25 @@ def hold(url, count):
     threading.Event().wait()
 
 
-def stall(url):
+def requested(url):
+    """A GET of url on a socket with a small receive buffer, so that what the client has not read
+    holds the stream up at once; "sent" is printed once the request is out."""
     parts = urllib.parse.urlsplit(url)
     s = socket.socket()
-    # A small receive buffer, so that the stream fills it at once.
     s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
     s.connect((parts.hostname, parts.port))
     s.sendall(("GET %s HTTP/1.1\r\nHost: %s\r\n\r\n" % (parts.path, parts.netloc)).encode())
     print("sent", flush=True)
+    return s
+
+
+def stall(url):
+    s = requested(url)
     threading.Event().wait()
 
 
 def slow(url):
-    parts = urllib.parse.urlsplit(url)
-    s = socket.socket()
-    # A small receive buffer, so that what the client has not read holds the stream up soon.
-    s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
-    s.connect((parts.hostname, parts.port))
-    s.sendall(("GET %s HTTP/1.1\r\nHost: %s\r\n\r\n" % (parts.path, parts.netloc)).encode())
-    print("sent", flush=True)
+    s = requested(url)
     while s.recv(1024):
         time.sleep(0.25)
 
