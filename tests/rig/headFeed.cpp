@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
 
 #include "gadget.h"
+#include "headsim/headLine.h"
+#include "headsim/lineWriter.h"
 #include "testStream.h"
 
 namespace {
@@ -59,20 +62,35 @@ Bytes streamOf(const std::vector<HeadFrame>& frames) {
     return bytes;
 }
 
-// A pause before a trailer falls between two runs of headsim: the first ends with the frame's
-// end marker once the driver has taken it, the second begins with the trailer.
+// With pauses the head is headsim's own line code in this process: a pause between two runs of
+// headsim would also hold the second run's start-up, which on a busy machine under QEMU's
+// software CPU took over the viewer's second of waiting for a trailer, so frames kept the last
+// distance as they should, and the test could not tell. Each pause begins once the driver has
+// taken the frame's end marker.
 void send(const std::vector<HeadFrame>& frames, const std::filesystem::path& folder) {
+    bool pauses = std::any_of(frames.begin(), frames.end(),
+                              [](const HeadFrame& frame) { return frame.pauseBeforeTrailer.count() > 0; });
+    if (!pauses) {
+        runToEnd(streamOf(frames), folder);
+        return;
+    }
+    HeadLine line = HeadLine::existingDevice(gadgetLine);
+    auto write = [&](const Bytes& bytes) {
+        std::size_t offset = 0;
+        ASSERT_EQ(writeBytes(line, bytes, offset, 64), HeadLine::Wait::ready) << "write " << gadgetLine;
+        ASSERT_EQ(line.drain(), HeadLine::Wait::ready) << "drain " << gadgetLine;
+    };
     Bytes stretch;
     for (const HeadFrame& frame : frames) {
         append(stretch, frame.jpeg);
         if (frame.pauseBeforeTrailer.count() > 0) {
-            runToEnd(stretch, folder);
+            write(stretch);
             stretch.clear();
             std::this_thread::sleep_for(frame.pauseBeforeTrailer);
         }
         append(stretch, trailer(frame.distance, frame.records));
     }
-    if (!stretch.empty()) runToEnd(stretch, folder);
+    write(stretch);
 }
 
 std::unique_ptr<Child> start(const std::vector<HeadFrame>& frames, const std::filesystem::path& folder) {

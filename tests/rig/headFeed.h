@@ -34,7 +34,8 @@ private:
 Bytes streamOf(const std::vector<HeadFrame>& frames);
 
 // build/headsim --device /dev/ttyGS0 replaying the frames from a capture file in `folder`.
-// send() runs it to its end, one run per stretch between pauses, and fails the test when a run
-// fails; start() starts one run of all the frames and leaves it going.
+// send() runs it to its end and fails the test when the run fails; frames with pauses go out
+// through headsim's line code in this process instead, with each pause after the driver took
+// the frame. start() starts one run of all the frames and leaves it going.
 void send(const std::vector<HeadFrame>& frames, const std::filesystem::path& folder);
 std::unique_ptr<Child> start(const std::vector<HeadFrame>& frames, const std::filesystem::path& folder);
