@@ -121,7 +121,11 @@ TEST(Prometheus, ScrapesTheFramesRisingAndTheLastDistanceOfTheCsv) {
     EXPECT_TRUE(eventually([&] { return prometheus.query(frames).value_or(0) > *first; }, 60s, 200ms));
 
     // The head goes away: its last distance stays the newest, and the CSV's last row holds it.
-    head.reset();
+    // SIGTERM, not the Child's SIGKILL: headsim then takes its link away before its pty, whose
+    // number goes to the next pty opened on the machine; through a link left behind, the viewer,
+    // still waiting for its head, would take and lock another test's head.
+    head->signal(SIGTERM);
+    ASSERT_EQ(head->wait(20s), 0) << head->err();
     ASSERT_TRUE(viewer.waitForErr("Lost CDC device", 20s)) << viewer.err();
     auto csvLastDistance = [&]() -> std::optional<double> {
         std::vector<std::string> rows = linesOf(csv);
