@@ -28,6 +28,13 @@ Child::Environment underManager(const NotifySocket& manager, const char* watchdo
     return env;
 }
 
+// The viewer's standard error so far, for a failure's message: a wait on the manager's socket
+// leaves it unread.
+std::string errorsOf(Child& viewer) {
+    viewer.waitForErr("\n(never printed)\n", std::chrono::milliseconds(500));
+    return viewer.err();
+}
+
 bool anyHolds(const std::vector<std::string>& messages, const std::string& assignment) {
     for (const std::string& message : messages) {
         if (holds(message, assignment)) return true;
@@ -43,13 +50,13 @@ TEST(Notify, ReadyOnceTheHeadIsOpenTheLinkOnEachChangeAndAliveWhileItIsSilent) {
     Child viewer({MAIN_BINARY, "-p", link.string()}, {}, underManager(manager, "2000000"));
     // The head is not plugged in yet: reception is alive, but the viewer is not ready.
     std::vector<std::string> waiting = manager.until("WATCHDOG=1", 20s);
-    ASSERT_FALSE(waiting.empty()) << viewer.err();
+    ASSERT_FALSE(waiting.empty()) << errorsOf(viewer);
     EXPECT_FALSE(anyHolds(waiting, "READY=1"));
 
     Pty head;
     fs::create_symlink(head.slavePath(), link);
     std::vector<std::string> opened = manager.until("READY=1", 20s);
-    ASSERT_FALSE(opened.empty()) << viewer.err();
+    ASSERT_FALSE(opened.empty()) << errorsOf(viewer);
     EXPECT_TRUE(holds(opened.back(), "STATUS=Link: streaming")) << opened.back();
     EXPECT_TRUE(viewer.waitForOut("OPENED!\n", 20s)) << "ready before the line was configured";
     head.write(concat({sampleFrame(900, 1), trailer(250)}));
@@ -60,7 +67,7 @@ TEST(Notify, ReadyOnceTheHeadIsOpenTheLinkOnEachChangeAndAliveWhileItIsSilent) {
         ASSERT_FALSE(manager.until("WATCHDOG=1", 20s).empty()) << "keep-alive " << i;
     }
     head.hangUp();
-    EXPECT_FALSE(manager.until("STATUS=Link: lost, reopening", 20s).empty()) << viewer.err();
+    EXPECT_FALSE(manager.until("STATUS=Link: lost, reopening", 20s).empty()) << errorsOf(viewer);
     viewer.signal(SIGTERM);
     EXPECT_FALSE(manager.until("STOPPING=1", 20s).empty());
     EXPECT_EQ(viewer.wait(20s), 0) << viewer.err();
