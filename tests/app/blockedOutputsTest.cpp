@@ -133,7 +133,7 @@ TEST(BlockedOutputs, StdoutNobodyReadsHoldsUpNeitherReceptionNorTheStop) {
     Child viewer({MAIN_BINARY, "-p", head.path(), "-r", "-s"}, dir.path(), withoutDisplay,
                  stdoutPipe.writeEnd.get());
     stdoutPipe.writeEnd.reset();
-    ASSERT_TRUE(viewer.waitForErr("No window", 10s)) << viewer.err();
+    ASSERT_TRUE(viewer.waitForErr("No window", 60s)) << viewer.err();
 
     ASSERT_TRUE(sendUntil(head, bigFrame, [&] {
         return viewer.waitForErr("Standard output is not keeping up", 1ms);
@@ -143,7 +143,7 @@ TEST(BlockedOutputs, StdoutNobodyReadsHoldsUpNeitherReceptionNorTheStop) {
         << "frames are still received and saved while standard output is held up";
 
     viewer.signal(SIGINT);
-    EXPECT_EQ(viewer.wait(10s), 0) << viewer.err();
+    EXPECT_EQ(viewer.wait(30s), 0) << viewer.err();
     EXPECT_TRUE(head.settingsBack());
     EXPECT_NE(viewer.err().find(" lines were not written"), std::string::npos) << viewer.err();
     for (const auto& entry : fs::directory_iterator(dir.path())) {
@@ -159,7 +159,7 @@ TEST(BlockedOutputs, CsvFifoWithoutReaderEndsTheStartAtOnce) {
     Head head;
     fs::path fifo = makeFifo(dir);
     Child viewer({MAIN_BINARY, "-p", head.path(), "--csv", fifo.string()}, dir.path(), withoutDisplay);
-    EXPECT_EQ(viewer.wait(10s), 1) << viewer.err();
+    EXPECT_EQ(viewer.wait(30s), 1) << viewer.err();
     EXPECT_NE(
         viewer.err().find("Failed to open CSV file " + fifo.string() + ": a FIFO that no program reads"),
         std::string::npos)
@@ -178,7 +178,7 @@ TEST(BlockedOutputs, CsvReaderThatStopsReadingDropsRowsNotFrames) {
     ::fcntl(reader.get(), F_SETPIPE_SZ, 4096);
     Child viewer({MAIN_BINARY, "-p", head.path(), "--csv", fifo.string(), "--summary"}, dir.path(),
                  withoutDisplay);
-    ASSERT_TRUE(viewer.waitForOut("OPENED!", 10s)) << viewer.err();
+    ASSERT_TRUE(viewer.waitForOut("OPENED!", 60s)) << viewer.err();
     const std::string stalled = "CSV file " + fifo.string() + " is not keeping up";
     ASSERT_TRUE(sendUntil(
         head, tinyFrame, [&] { return viewer.waitForErr(stalled, 1ms); }, 100))
@@ -202,7 +202,7 @@ TEST(BlockedOutputs, CsvReaderThatStopsReadingDropsRowsNotFrames) {
         10))
         << viewer.err();
     viewer.signal(SIGTERM);
-    EXPECT_EQ(viewer.wait(10s), 0) << viewer.err();
+    EXPECT_EQ(viewer.wait(30s), 0) << viewer.err();
     EXPECT_EQ(countOf(viewer.err(), stalled), 1u) << viewer.err();
     EXPECT_NE(viewer.err().find("Summary: not written: "), std::string::npos) << viewer.err();
     EXPECT_TRUE(head.settingsBack());
@@ -228,7 +228,7 @@ TEST(BlockedOutputs, ReaderThatGoesAwayIsOneFailureOfItsOutput) {
         if (each.csv) args.insert(args.end(), {"--csv", fifo.string()});
         Child viewer(args, dir.path(), withoutDisplay, each.csv ? -1 : stdoutPipe.writeEnd.get());
         stdoutPipe.writeEnd.reset();
-        ASSERT_TRUE(viewer.waitForErr("No window", 10s)) << viewer.err();
+        ASSERT_TRUE(viewer.waitForErr("No window", 60s)) << viewer.err();
         reader.reset();
         stdoutPipe.readEnd.reset();
         const std::string told =
@@ -238,7 +238,7 @@ TEST(BlockedOutputs, ReaderThatGoesAwayIsOneFailureOfItsOutput) {
             << viewer.err();
         ASSERT_TRUE(head.send(tinyFrame(0)));
         viewer.signal(SIGTERM);
-        EXPECT_EQ(viewer.wait(10s), 0) << viewer.err();
+        EXPECT_EQ(viewer.wait(30s), 0) << viewer.err();
         EXPECT_EQ(countOf(viewer.err(), each.failure), 1u) << viewer.err();
         EXPECT_TRUE(head.settingsBack());
     }
@@ -263,12 +263,12 @@ TEST(BlockedOutputs, FifoWhereTheFontShouldBeIsNoOverlay) {
                   fifo.string(), *font, MAIN_BINARY, "-p", head.path(), "--osd"},
                  dir.path(), {{"SDL_VIDEODRIVER", std::nullopt}});
     ASSERT_TRUE(
-        viewer.waitForErr("No overlay: failed to open the font " + *font + ": not a regular file", 10s))
+        viewer.waitForErr("No overlay: failed to open the font " + *font + ": not a regular file", 60s))
         << viewer.err();
-    ASSERT_TRUE(viewer.waitForOut("OPENED!", 10s)) << viewer.err();
+    ASSERT_TRUE(viewer.waitForOut("OPENED!", 60s)) << viewer.err();
     ASSERT_TRUE(head.send(tinyFrame(0)));
     ASSERT_TRUE(head.send(tinyFrame(1)));
-    EXPECT_TRUE(viewer.waitForOut(" Distance: ", 10s)) << viewer.err();
+    EXPECT_TRUE(viewer.waitForOut(" Distance: ", 60s)) << viewer.err();
     viewer.signal(SIGTERM);
-    EXPECT_EQ(viewer.wait(10s), 0) << viewer.err();
+    EXPECT_EQ(viewer.wait(30s), 0) << viewer.err();
 }

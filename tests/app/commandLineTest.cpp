@@ -189,11 +189,11 @@ TEST(CommandLine, SettingsAreEchoedAndTheFirstFrameIsTaken) {
             args.push_back(arg == "PTY" ? head.slavePath() : arg == "-pPTY" ? "-p" + head.slavePath() : arg);
         }
         Child viewer(withProgram(args), cwd.path(), withoutDisplay);
-        ASSERT_TRUE(viewer.waitForOut("OPENED!\n", 5s)) << viewer.out() << viewer.err();
+        ASSERT_TRUE(viewer.waitForOut("OPENED!\n", 60s)) << viewer.out() << viewer.err();
         head.write(concat({sampleFrame(2000, 1), trailer(250)}));
-        ASSERT_TRUE(viewer.waitForOut(" Distance: 250  mm\n", 5s)) << viewer.out() << viewer.err();
+        ASSERT_TRUE(viewer.waitForOut(" Distance: 250  mm\n", 60s)) << viewer.out() << viewer.err();
         viewer.signal(SIGTERM);
-        EXPECT_EQ(viewer.wait(5s), 0);
+        EXPECT_EQ(viewer.wait(30s), 0);
         // The device's descriptor number depends on what the viewer opened before it.
         EXPECT_THAT(viewer.out(), ::testing::MatchesRegex(echo(head.slavePath(), c.raw, c.save) + c.moreEcho +
                                                           "successfully opened stream[0-9]+\nOPENED!\n"

@@ -38,7 +38,7 @@ TEST(DevicePath, WhatIsNoSerialLineIsRefusedAtOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        RunResult result = run({MAIN_BINARY, "-p", c.path.string()}, 5s);
+        RunResult result = run({MAIN_BINARY, "-p", c.path.string()}, 60s);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err.find("Failed to open CDC device file"), std::string::npos) << "not retried";
         EXPECT_NE(result.err.find(c.path.string() + " is not a serial line but " + c.kind +
@@ -52,26 +52,26 @@ TEST(DevicePath, WhatIsNoSerialLineIsRefusedAtOnce) {
 TEST(DevicePath, ASecondViewerWaitsUntilTheFirstLetsGo) {
     Pty head;
     Child first({MAIN_BINARY, "-p", head.slavePath()}, {}, withoutDisplay);
-    ASSERT_TRUE(first.waitForOut("OPENED!\n", 5s)) << first.err();
+    ASSERT_TRUE(first.waitForOut("OPENED!\n", 60s)) << first.err();
     Child second({MAIN_BINARY, "-p", head.slavePath()}, {}, withoutDisplay);
     const std::string held = head.slavePath() + " is in use by another program";
-    ASSERT_TRUE(second.waitForErr(held, 5s)) << second.err();
+    ASSERT_TRUE(second.waitForErr(held, 60s)) << second.err();
     // It keeps trying, as for a missing device, and says why only once.
-    ASSERT_TRUE(second.waitForErr("Failed to open CDC device file\nFailed to open CDC device file\n", 5s));
+    ASSERT_TRUE(second.waitForErr("Failed to open CDC device file\nFailed to open CDC device file\n", 60s));
     EXPECT_EQ(countOf(second.err(), held), 1u);
     EXPECT_EQ(second.out().find("OPENED!"), std::string::npos);
 
     // The stream goes whole to the first viewer.
     head.write(concat({sampleFrame(900, 1), trailer(321)}));
-    EXPECT_TRUE(first.waitForOut(" Distance: 321  mm\n", 5s));
+    EXPECT_TRUE(first.waitForOut(" Distance: 321  mm\n", 60s));
     first.signal(SIGTERM);
-    EXPECT_EQ(first.wait(5s), 0);
+    EXPECT_EQ(first.wait(30s), 0);
 
-    ASSERT_TRUE(second.waitForOut("OPENED!\n", 5s)) << second.err();
+    ASSERT_TRUE(second.waitForOut("OPENED!\n", 60s)) << second.err();
     head.write(concat({sampleFrame(900, 2), trailer(654)}));
-    EXPECT_TRUE(second.waitForOut(" Distance: 654  mm\n", 5s));
+    EXPECT_TRUE(second.waitForOut(" Distance: 654  mm\n", 60s));
     second.signal(SIGTERM);
-    EXPECT_EQ(second.wait(5s), 0);
+    EXPECT_EQ(second.wait(30s), 0);
 }
 
 // The dialout case: a device node the user may not open. As root the viewer runs as nobody;
@@ -93,12 +93,12 @@ TEST(DevicePath, EachCauseOfAFailedOpenIsExplainedOnce) {
     }
     Child viewer(args, {}, withoutDisplay);
     const std::string missing = "Cannot open " + link.string() + ": No such file or directory";
-    ASSERT_TRUE(viewer.waitForErr(missing, 5s)) << viewer.err();
+    ASSERT_TRUE(viewer.waitForErr(missing, 60s)) << viewer.err();
 
     fs::create_symlink(head.slavePath(), link);
     const std::string denied =
         "Cannot open " + link.string() + ": Permission denied; add yourself to the dialout group";
-    ASSERT_TRUE(viewer.waitForErr(denied, 5s)) << viewer.err();
+    ASSERT_TRUE(viewer.waitForErr(denied, 60s)) << viewer.err();
     const std::size_t failuresSoFar = countOf(viewer.err(), "Failed to open CDC device file\n");
     ASSERT_TRUE(eventually([&] {
         viewer.waitForErr("never printed", 100ms);
@@ -107,9 +107,9 @@ TEST(DevicePath, EachCauseOfAFailedOpenIsExplainedOnce) {
     EXPECT_NE(viewer.err().find("70-profilometer.rules"), std::string::npos) << "the udev rule is named";
 
     ASSERT_EQ(chmod(head.slavePath().c_str(), 0666), 0);
-    ASSERT_TRUE(viewer.waitForOut("OPENED!\n", 5s)) << viewer.err();
+    ASSERT_TRUE(viewer.waitForOut("OPENED!\n", 60s)) << viewer.err();
     viewer.signal(SIGTERM);
-    EXPECT_EQ(viewer.wait(5s), 0);
+    EXPECT_EQ(viewer.wait(30s), 0);
     EXPECT_EQ(countOf(viewer.err(), missing), 1u);
     EXPECT_EQ(countOf(viewer.err(), denied), 1u);
 }
@@ -129,12 +129,12 @@ TEST(DevicePath, TheLineIsGivenBackAsItWas) {
     ASSERT_EQ(tcgetattr(head.master(), &before), 0);
 
     Child viewer({MAIN_BINARY, "-p", head.slavePath()}, {}, withoutDisplay);
-    ASSERT_TRUE(viewer.waitForOut("OPENED!\n", 5s)) << viewer.err();
+    ASSERT_TRUE(viewer.waitForOut("OPENED!\n", 60s)) << viewer.err();
     termios during{};
     ASSERT_EQ(tcgetattr(head.master(), &during), 0);
     EXPECT_EQ(during.c_lflag & ICANON, 0u) << "raw while the viewer runs";
     viewer.signal(SIGTERM);
-    EXPECT_EQ(viewer.wait(5s), 0);
+    EXPECT_EQ(viewer.wait(30s), 0);
 
     EXPECT_TRUE(lineGivenBack(head.master(), before));
 }

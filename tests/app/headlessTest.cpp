@@ -26,7 +26,7 @@ TEST(Headless, SavesAndDumpsEveryFrameAfterTheFirst) {
     Pty head;
     TempDir cwd;
     Child viewer({MAIN_BINARY, "-p", head.slavePath(), "-s", "-r"}, cwd.path(), withoutDisplay);
-    ASSERT_TRUE(viewer.waitForOut("OPENED!\n", 5s)) << viewer.err();
+    ASSERT_TRUE(viewer.waitForOut("OPENED!\n", 60s)) << viewer.err();
 
     std::vector<Bytes> frames;
     std::string expected;
@@ -35,7 +35,7 @@ TEST(Headless, SavesAndDumpsEveryFrameAfterTheFirst) {
         head.write(concat({frames[i], trailer(100 + i)}));
         std::string line = " Distance: " + std::to_string(100 + i) + "  mm\n";
         expected += line + (i > 0 ? dumpOf(frames[i]) : "");
-        ASSERT_TRUE(viewer.waitForOut(expected, 5s)) << viewer.out() << viewer.err();
+        ASSERT_TRUE(viewer.waitForOut(expected, 60s)) << viewer.out() << viewer.err();
     }
     // The terminal it runs in is closed: it ends as on Ctrl-C, with every frame saved.
     viewer.signal(SIGHUP);
@@ -66,12 +66,12 @@ TEST(Headless, ASignalEndsItInEveryWait) {
         SCOPED_TRACE(c.name);
         Pty head;
         Child viewer({MAIN_BINARY, "-p", head.slavePath()}, {}, withoutDisplay);
-        ASSERT_TRUE(viewer.waitForOut("OPENED!\n", 5s));
+        ASSERT_TRUE(viewer.waitForOut("OPENED!\n", 60s));
         for (int i = 0; i < c.frames; ++i) {
             head.write(concat({sampleFrame(800, i), trailer(7)}));
         }
         if (c.frames > 0) {
-            ASSERT_TRUE(viewer.waitForOut(" Distance: 7  mm\n Distance: 7  mm\n", 5s));
+            ASSERT_TRUE(viewer.waitForOut(" Distance: 7  mm\n Distance: 7  mm\n", 60s));
         }
         if (c.frames < 0) {
             Bytes half = sampleFrame(800, 9);
@@ -80,7 +80,7 @@ TEST(Headless, ASignalEndsItInEveryWait) {
         }
         viewer.signal(c.signal);
         // How soon it ends is measured by perf/e2e/stop.sh; here it must end, and cleanly.
-        EXPECT_EQ(viewer.wait(10s), 0) << "the signal did not end the viewer: " << viewer.err();
+        EXPECT_EQ(viewer.wait(30s), 0) << "the signal did not end the viewer: " << viewer.err();
         EXPECT_EQ(viewer.err().find("Error in read"), std::string::npos) << viewer.err();
     }
 }

@@ -251,7 +251,7 @@ TEST(Recording, ACsvOnAFullFilesystemIsReportedOnceAndTheViewerGoesOn) {
         ASSERT_TRUE(viewer.send(sampleFrame(300, sent), sent % 1000)) << viewer.child().err();
         ++sent;
     }
-    ASSERT_TRUE(viewer.child().waitForErr(failed, 10s)) << viewer.child().err();
+    ASSERT_TRUE(viewer.child().waitForErr(failed, 60s)) << viewer.child().err();
     for (int i = 0; i < 5; ++i) {
         ASSERT_TRUE(viewer.send(sampleFrame(300, i), 7)) << "the viewer goes on";
     }

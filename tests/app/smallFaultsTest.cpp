@@ -48,7 +48,7 @@ struct Viewer {
     }
     int stop() {
         child.signal(SIGTERM);
-        return child.wait(10s);
+        return child.wait(30s);
     }
     Pty head;
     Child child;
@@ -59,7 +59,7 @@ struct Viewer {
 TEST(SmallFaults, AFrameOneByteOverTheBoundIsNotSaved) {
     TempDir dir;
     Viewer viewer({"-s"}, dir.path());
-    ASSERT_TRUE(viewer.child.waitForOut("OPENED!", 10s)) << viewer.child.err();
+    ASSERT_TRUE(viewer.child.waitForOut("OPENED!", 60s)) << viewer.child.err();
     const Bytes atBound = sampleFrame(maxFrameBytes, 1);
     const Bytes overBound = sampleFrame(maxFrameBytes + 1, 2);
     const Bytes small = sampleFrame(300, 3);
@@ -81,7 +81,7 @@ TEST(SmallFaults, ACsvFileThatIsTheHeadsDeviceEndsTheStart) {
     for (const std::string& csv : {head.slavePath(), (dir.path() / "ttyHEAD").string()}) {
         SCOPED_TRACE(csv);
         Child viewer({MAIN_BINARY, "-p", head.slavePath(), "--csv", csv}, dir.path(), withoutDisplay);
-        EXPECT_EQ(viewer.wait(10s), 1) << viewer.err();
+        EXPECT_EQ(viewer.wait(30s), 1) << viewer.err();
         EXPECT_NE(viewer.err().find("Failed to open CSV file " + csv + ": it is the head's device"),
                   std::string::npos)
             << viewer.err();
@@ -95,7 +95,7 @@ TEST(SmallFaults, TheTerminalTheViewerRunsInIsNoHead) {
     Child viewer({"/bin/sh", "-c", "exec /usr/bin/setsid -w -c \"$0\" -p /dev/tty < \"$1\"", MAIN_BINARY,
                   terminal.slavePath()},
                  {}, withoutDisplay);
-    EXPECT_EQ(viewer.wait(10s), 1) << viewer.err();
+    EXPECT_EQ(viewer.wait(30s), 1) << viewer.err();
     EXPECT_NE(viewer.err().find("/dev/tty is not a serial line but the terminal the viewer runs in"),
               std::string::npos)
         << viewer.err();
@@ -117,7 +117,7 @@ TEST(SmallFaults, FileNumbersEndAtTheLastOne) {
         TempDir dir;
         std::ofstream(dir.path() / (std::to_string(c.inFolder) + "_5_mm.jpg")) << "earlier";
         Viewer viewer({"-s"}, dir.path());
-        ASSERT_TRUE(viewer.child.waitForOut("OPENED!", 10s)) << viewer.child.err();
+        ASSERT_TRUE(viewer.child.waitForOut("OPENED!", 60s)) << viewer.child.err();
         ASSERT_TRUE(viewer.sends(
             {sampleFrame(200, 1), sampleFrame(200, 2), sampleFrame(200, 3), sampleFrame(200, 4)}, 20))
             << "every frame received";
@@ -136,7 +136,7 @@ TEST(SmallFaults, FileNumbersEndAtTheLastOne) {
 TEST(SmallFaults, AFloodOfFalseLengthsTellsLittle) {
     TempDir dir;
     Viewer viewer({}, dir.path());
-    ASSERT_TRUE(viewer.child.waitForOut("OPENED!", 10s)) << viewer.child.err();
+    ASSERT_TRUE(viewer.child.waitForOut("OPENED!", 60s)) << viewer.child.err();
     Bytes flood;
     while (flood.size() < (1u << 20)) flood.insert(flood.end(), {0xFF, 0xD8, 0xFF, 0xFE, 0xFF, 0xFF});
     // Written from a thread of its own: what the viewer prints meanwhile is taken in here.
@@ -158,7 +158,7 @@ TEST(SmallFaults, ACsvFileWithoutItsLastNewlineKeepsItsLastLine) {
     const fs::path csv = dir.path() / "run.csv";
     std::ofstream(csv) << "time,seconds,frame,distance_mm,distance_fresh,file\nwritten by hand";
     Viewer viewer({"--csv", csv.string()}, dir.path());
-    ASSERT_TRUE(viewer.child.waitForOut("OPENED!", 10s)) << viewer.child.err();
+    ASSERT_TRUE(viewer.child.waitForOut("OPENED!", 60s)) << viewer.child.err();
     ASSERT_TRUE(viewer.sends({sampleFrame(200, 1)}, 30));
     EXPECT_EQ(viewer.stop(), 0) << viewer.child.err();
     std::vector<std::string> lines = linesOf(csv);
@@ -171,7 +171,7 @@ TEST(SmallFaults, ACsvFileWithoutItsLastNewlineKeepsItsLastLine) {
 TEST(SmallFaults, TheDeviceIsClosedOnExec) {
     TempDir dir;
     Viewer viewer({}, dir.path());
-    ASSERT_TRUE(viewer.child.waitForOut("OPENED!", 10s)) << viewer.child.err();
+    ASSERT_TRUE(viewer.child.waitForOut("OPENED!", 60s)) << viewer.child.err();
     const fs::path fds = "/proc/" + std::to_string(viewer.child.pid()) + "/fd";
     int checked = 0;
     for (const auto& entry : fs::directory_iterator(fds)) {

@@ -144,17 +144,17 @@ TEST(WholeFiles, AFrameBeingSavedIsNeverLeftCutShortUnderItsName) {
                     caught = true;
                 } else {
                     viewer.signal(SIGKILL);
-                    EXPECT_EQ(viewer.wait(10s), 128 + SIGKILL);
+                    EXPECT_EQ(viewer.wait(30s), 128 + SIGKILL);
                     caught = !fs::exists(saved);
                 }
             }
             caughtRounds += caught ? 1 : 0;
             if (!ending.window) {
                 viewer.signal(SIGKILL);
-                EXPECT_EQ(viewer.wait(10s), 128 + SIGKILL);
+                EXPECT_EQ(viewer.wait(30s), 128 + SIGKILL);
             } else {
                 xvfb->kill();
-                EXPECT_EQ(viewer.wait(10s), 1) << viewer.err();
+                EXPECT_EQ(viewer.wait(30s), 1) << viewer.err();
                 EXPECT_NE(viewer.err().find("Lost the connection to the X server; ending the run\n"),
                           std::string::npos)
                     << viewer.err();

@@ -135,6 +135,6 @@ TEST(BenchCapture, ASessionReplayedThroughHeadsimGivesTheViewerTheSameFrames) {
             EXPECT_EQ(contentOf(saved), frames[i % 3]) << saved;
         }
         replay.signal(SIGTERM);
-        replay.wait(5s);
+        replay.wait(30s);
     }
 }

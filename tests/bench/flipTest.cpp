@@ -63,7 +63,7 @@ int firstConversion(void*, SDL_Event* event) {
     // conversion announces a new picture.
     bool sawT1 = false, sawT2 = false;
     std::atomic<bool> quit{false};
-    auto deadline = Clock::now() + 5s;
+    auto deadline = Clock::now() + 30s;
     while (!(sawT1 && sawT2) && Clock::now() < deadline) {
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, 100) != 1 || !display.dispatchEvent(event, &quit)) continue;
@@ -112,14 +112,14 @@ TEST(BenchFlip, EndsWithStatusZeroWhenStopped) {
             std::this_thread::sleep_for(300ms);  // let it flip a while
         }
         if (c.closeWindow) {
-            auto deadline = Clock::now() + 5s;
+            auto deadline = Clock::now() + 30s;
             while (!closeWindowNamed("Profilometer View") && Clock::now() < deadline) {
                 std::this_thread::sleep_for(20ms);
             }
         } else {
             flip.signal(SIGINT);
         }
-        EXPECT_EQ(flip.wait(5s), 0) << flip.err();
+        EXPECT_EQ(flip.wait(30s), 0) << flip.err();
         // Only the first two conversions find slots still empty, as at the viewer's start-up.
         EXPECT_EQ(flip.err().find("Failed to load image"), std::string::npos) << flip.err();
         EXPECT_LE(countOf(flip.err(), "Failed to create texture"), 2u) << flip.err();

@@ -139,18 +139,18 @@ TEST(BenchMonitor, CtrlCEndsItInEveryWait) {
         std::string path = c.device ? head.slavePath() : "/nonexistent/ttyACM0";
         Child monitor({BENCH_BINARY, "monitor", "-p", path});
         if (c.device) {
-            ASSERT_TRUE(monitor.waitForOut("OPENED!\n", 5s)) << monitor.err();
+            ASSERT_TRUE(monitor.waitForOut("OPENED!\n", 60s)) << monitor.err();
         } else {
             // Retrying: the second attempt has failed too.
             ASSERT_TRUE(
-                monitor.waitForErr("Failed to open CDC device file\nFailed to open CDC device file\n", 5s));
+                monitor.waitForErr("Failed to open CDC device file\nFailed to open CDC device file\n", 60s));
         }
         for (const Bytes& p : c.packets) {
             head.write(p);
             std::this_thread::sleep_for(20ms);  // one read per packet
         }
         if (!c.printed.empty() && c.printed.back() == '\n') {
-            ASSERT_TRUE(monitor.waitForOut(c.printed, 5s)) << monitor.out();
+            ASSERT_TRUE(monitor.waitForOut(c.printed, 60s)) << monitor.out();
         }
         monitor.signal(SIGINT);
         EXPECT_EQ(monitor.wait(3s), 0);

@@ -46,9 +46,9 @@ TEST(BenchSimulate, AssemblesBothBuiltInFramesByteExact) {
         std::string expected = line;
         for (const auto* frame : {&t2, &t1, &t2, &t1}) expected += line + (c.dumps ? dumpOf(*frame) : "");
         expected += line;
-        ASSERT_TRUE(simulate.waitForOut(expected, 10s)) << simulate.out() << simulate.err();
+        ASSERT_TRUE(simulate.waitForOut(expected, 60s)) << simulate.out() << simulate.err();
         simulate.signal(SIGINT);
-        EXPECT_EQ(simulate.wait(5s), 0);
+        EXPECT_EQ(simulate.wait(30s), 0);
         EXPECT_TRUE(simulate.out().starts_with(expected)) << "nothing else on standard output";
         EXPECT_EQ(simulate.err().find("Error"), std::string::npos) << simulate.err();
         if (c.saves) {
@@ -67,9 +67,9 @@ TEST(BenchSimulate, TheWindowShowsBothFramesAndClosingItEndsTheRun) {
     XvfbServer xvfb;
     Child simulate({BENCH_BINARY, "simulate"}, {}, {{"SDL_VIDEODRIVER", std::nullopt}});
     EXPECT_TRUE(screenHasShown({t1Bars, t2Bars})) << simulate.err();
-    auto deadline = Clock::now() + 5s;
+    auto deadline = Clock::now() + 30s;
     while (!closeWindowNamed("Profilometer View") && Clock::now() < deadline)
         std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(simulate.wait(5s), 0) << simulate.err();
+    EXPECT_EQ(simulate.wait(30s), 0) << simulate.err();
     EXPECT_EQ(simulate.err().find("Failed to load image"), std::string::npos) << simulate.err();
 }

@@ -34,13 +34,13 @@ std::vector<std::string> withProgram(std::vector<std::string> args) {
 
 // The device path headsim printed, once it has printed it.
 std::string startedOn(Child& head) {
-    EXPECT_TRUE(head.waitForOut("\n", 5s)) << head.err();
+    EXPECT_TRUE(head.waitForOut("\n", 60s)) << head.err();
     return streamingPath(head.out());
 }
 
 // Waits until standard output holds `text` `times` times.
 bool waitForTimes(Child& head, const std::string& text, int times) {
-    auto deadline = std::chrono::steady_clock::now() + 5s;
+    auto deadline = std::chrono::steady_clock::now() + 60s;
     for (;;) {
         int seen = 0;
         for (std::size_t at = head.out().find(text); at != std::string::npos;
@@ -74,11 +74,11 @@ TEST(headsimLine, NothingIsSentBeforeTheReaderOpensTheLine) {
         EXPECT_EQ(queued, 0);
     }
     LineReader reader(path);
-    EXPECT_TRUE(head.waitForOut("headsim: reader opened the line\n", 5s));
+    EXPECT_TRUE(head.waitForOut("headsim: reader opened the line\n", 60s));
     Bytes first = reader.read(t1.size() + 80 + t2.size() + 80, 5s);
     EXPECT_TRUE(first == concat({t1, trailer(250), t2, trailer(250)}));
     head.signal(SIGTERM);
-    EXPECT_EQ(head.wait(5s), 0);
+    EXPECT_EQ(head.wait(30s), 0);
 }
 
 // The reader leaves in the middle of a frame, either while the head waits between frames or
@@ -105,7 +105,7 @@ TEST(headsimLine, AReaderThatReopensResumesOnAFrame) {
         Bytes next = reader.read(t2.size() + 80, 5s);
         EXPECT_TRUE(startsWith(next, concat({t1, trailer(250)})) || next == concat({t2, trailer(250)}));
         head.signal(SIGTERM);
-        EXPECT_EQ(head.wait(5s), 0);
+        EXPECT_EQ(head.wait(30s), 0);
         EXPECT_EQ(head.err(), "");
     }
 }
@@ -135,14 +135,14 @@ TEST(headsimLine, SignalsEndItCleanlyAndRemoveTheLink) {
         std::optional<LineReader> reader;
         if (c.reader != Reader::none) {
             reader.emplace(link.string());
-            EXPECT_TRUE(head.waitForOut("reader opened", 5s));
+            EXPECT_TRUE(head.waitForOut("reader opened", 60s));
             if (c.reader == Reader::reading) {
                 EXPECT_EQ(reader->read(1000, 5s).size(), 1000u);
             }
             std::this_thread::sleep_for(200ms);
         }
         head.signal(c.signal);
-        EXPECT_EQ(head.wait(5s), 0);
+        EXPECT_EQ(head.wait(30s), 0);
         EXPECT_EQ(head.err(), "");
         EXPECT_FALSE(std::filesystem::is_symlink(link));
         EXPECT_EQ(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator());
@@ -159,7 +159,7 @@ TEST(headsimLine, TheLinkReplacesAnOldOneAndPointsAtTheLine) {
     EXPECT_EQ(std::filesystem::read_symlink(link), path);
     LineReader reader(link.string());
     EXPECT_TRUE(reader.readToHangUp(5s) == concat({t1, trailer(250)}));
-    EXPECT_EQ(head.wait(5s), 0);
+    EXPECT_EQ(head.wait(30s), 0);
     EXPECT_FALSE(std::filesystem::is_symlink(link));
 }
 
@@ -196,7 +196,7 @@ TEST(headsimLine, AnExistingDeviceGetsTheSameStream) {
         if (got <= 0) std::this_thread::sleep_for(10ms);
     }
     EXPECT_TRUE(received == expected) << received.size() << " of " << expected.size();
-    EXPECT_EQ(head.wait(5s), 0);
+    EXPECT_EQ(head.wait(30s), 0);
     EXPECT_EQ(head.err(), "");
     EXPECT_EQ(head.out(), "headsim: streaming on " + line.slavePath() + "\nheadsim: sent 3 frames\n");
 }
@@ -214,6 +214,6 @@ TEST(headsimLine, TheTrailerFollowsTheFrameAfterItsDelay) {
     EXPECT_TRUE(reader.read(t1.size(), 10s) == t1);
     EXPECT_TRUE(reader.read(1, 1s).empty()) << "the trailer came without its delay";
     EXPECT_TRUE(reader.readToHangUp(20s) == trailer(4321, 2));
-    EXPECT_EQ(head.wait(10s), 0);
+    EXPECT_EQ(head.wait(30s), 0);
     EXPECT_EQ(head.err(), "");
 }

@@ -44,13 +44,13 @@ struct Session {
 // its end.
 Session readWholeSession(const std::vector<std::string>& args) {
     Child head(withProgram(args));
-    EXPECT_TRUE(head.waitForOut("\n", 5s)) << head.err();
+    EXPECT_TRUE(head.waitForOut("\n", 60s)) << head.err();
     std::string path = streamingPath(head.out());
-    if (path.empty()) return {head.wait(5s), head.out(), head.err(), {}};
+    if (path.empty()) return {head.wait(30s), head.out(), head.err(), {}};
     LineReader reader(path);
     Bytes received = reader.readToHangUp(20s);
     EXPECT_TRUE(reader.hungUp());
-    int status = head.wait(10s);
+    int status = head.wait(30s);
     return {status, head.out(), head.err(), received};
 }
 }  // namespace

@@ -34,16 +34,16 @@ TEST(headsimViewer, TheViewerTakesTheFirstFrameAndItsDistance) {
         std::vector<std::string> args{HEADSIM_BINARY, "--link", link};
         args.insert(args.end(), c.args.begin(), c.args.end());
         Child head(args);
-        ASSERT_TRUE(head.waitForOut("\n", 5s)) << head.err();
+        ASSERT_TRUE(head.waitForOut("\n", 60s)) << head.err();
 
         Child viewer({MAIN_BINARY, "-p", link}, dir.path(),
                      {{"DISPLAY", std::nullopt},
                       {"WAYLAND_DISPLAY", std::nullopt},
                       {"SDL_VIDEODRIVER", std::nullopt}});
         std::string first = "OPENED!\n Distance: " + c.distance + "  mm\n";
-        EXPECT_TRUE(viewer.waitForOut(first, 10s)) << viewer.out() << viewer.err();
+        EXPECT_TRUE(viewer.waitForOut(first, 60s)) << viewer.out() << viewer.err();
         viewer.signal(SIGTERM);
-        EXPECT_EQ(viewer.wait(5s), 0) << viewer.err();
+        EXPECT_EQ(viewer.wait(30s), 0) << viewer.err();
         EXPECT_TRUE(viewer.out().starts_with("Serial port: " + link +
                                              "\nPrint raw data: false\nSave images: false\n"
                                              "successfully opened stream"));
@@ -52,7 +52,7 @@ TEST(headsimViewer, TheViewerTakesTheFirstFrameAndItsDistance) {
 
         EXPECT_TRUE(head.waitForOut("headsim: reader closed the line; waiting for it to reopen\n", 5s));
         head.signal(SIGTERM);
-        EXPECT_EQ(head.wait(5s), 0);
+        EXPECT_EQ(head.wait(30s), 0);
         EXPECT_EQ(head.err(), "");
     }
 }

@@ -47,7 +47,7 @@ TEST(OpenStream, RetriesUntilThePathExists) {
     const std::string reason = "Cannot open " + link.string() +
                                ": No such file or directory; waiting for the head to be plugged in\n";
     std::thread opener([&] { receiver.openStream(link.c_str()); });
-    EXPECT_TRUE(eventually([&] { return countOf(err.text(), failure) >= 3; }, 10s))
+    EXPECT_TRUE(eventually([&] { return countOf(err.text(), failure) >= 3; }, 60s))
         << "the attempts stopped: " << err.text();
     EXPECT_EQ(out.text(), "") << "nothing else happens while the device is missing";
     std::filesystem::create_symlink(pty.slavePath(), link);

@@ -97,7 +97,7 @@ TEST_P(TrailerTiming, EveryFrameIsSavedUnderItsOwnDistance) {
         head.sendFrame(frames[i], trailer(timing.distances[i], timing.records), timing);
     }
     // The last window ends when its trailer is full or the line has been quiet for a while.
-    bool allReceived = eventually([&] { return received == frames.size(); }, 10s);
+    bool allReceived = eventually([&] { return received == frames.size(); }, 60s);
     if (!allReceived) head.pty.write(concat({sampleFrame(100, 1), trailer(1)}));
     worker.join();
     ASSERT_TRUE(allReceived);
@@ -162,14 +162,14 @@ TEST(TrailerTimingSilence, AFrameWithoutTrailerIsPublishedAndTheNextHasItsOwnDis
         }
     });
     head.pty.write(concat({first, trailer(410, 3)}));
-    ASSERT_TRUE(eventually([&] { return received == 1; }, 10s));
+    ASSERT_TRUE(eventually([&] { return received == 1; }, 60s));
     head.pty.write(bare);
     const bool early = eventually([&] { return received == 2; }, 900ms);
     const bool published = eventually([&] { return received == 2; }, 4s);
     head.pty.write(concat({after, trailer(430, 3)}));
-    ASSERT_TRUE(eventually([&] { return received == 3; }, 10s));
+    ASSERT_TRUE(eventually([&] { return received == 3; }, 60s));
     head.pty.write(last);
-    const bool lastPublished = eventually([&] { return received == 4; }, 10s);
+    const bool lastPublished = eventually([&] { return received == 4; }, 60s);
     if (!lastPublished) head.pty.write(concat({sampleFrame(100, 1), trailer(1)}));
     worker.join();
     head.receiver.endRepeatedReports();

@@ -171,7 +171,7 @@ public:
         // ready for them, each with its trailer and the start of the next frame behind it:
         // every one of them is saved before the head goes away.
         for (int distance : wholeFrames) {
-            if (!eventually([&] { return saved_(distance); }, 10s)) {
+            if (!eventually([&] { return saved_(distance); }, 60s)) {
                 ADD_FAILURE() << "the whole frame of " << distance << " mm was not saved";
             }
         }

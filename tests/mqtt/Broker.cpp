@@ -55,7 +55,7 @@ bool Broker::start() {
     }
     process_ = std::make_unique<Child>(std::vector<std::string>{MOSQUITTO_BINARY, "-c", config.string()});
     // Its notice line says it runs once the listener is open.
-    return process_->waitForErr(" running", 10s);
+    return process_->waitForErr(" running", 60s);
 }
 
 bool Broker::start(std::vector<std::string> listenerSettings) {

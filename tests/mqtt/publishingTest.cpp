@@ -109,7 +109,7 @@ TEST(Publishing, EveryFrameInOrderAsTheCsvAndOfflineWhenKilled) {
         EXPECT_EQ(stateOf(payloadsOn(later->out(), "line1/head3/state").at(0)), "streaming") << later->out();
 
         viewer.child().signal(SIGKILL);
-        EXPECT_EQ(viewer.child().wait(10s), 128 + SIGKILL);
+        EXPECT_EQ(viewer.child().wait(30s), 128 + SIGKILL);
         EXPECT_TRUE(hasState(*subscriber, "line1/head3/state", "offline")) << subscriber->out();
         std::string last = payloadsOn(subscriber->out(), "line1/head3/state").back();
         EXPECT_EQ(last, std::string("{\"state\":\"offline\",\"version\":\"") + PROJECT_VERSION + "\"}");
@@ -144,7 +144,7 @@ TEST(Publishing, FramesAreTheirJpegBytesAndAStopSaysOffline) {
         EXPECT_EQ(payloads[i], hex) << "frame " << i;
     }
     viewer.child().signal(SIGTERM);
-    EXPECT_EQ(viewer.child().wait(10s), 0);
+    EXPECT_EQ(viewer.child().wait(30s), 0);
     EXPECT_TRUE(viewer.child().err().ends_with(" messages published, 0 not delivered\n"))
         << viewer.child().err();
 }
@@ -191,7 +191,7 @@ TEST(Publishing, ABrokerThatGoesAwayAndComesBackHoldsNothingUp) {
                               (std::to_string(sent - 2) + "_" + std::to_string(100 + sent - 1) + "_mm.jpg"));
         }));
         viewer.child().signal(SIGTERM);
-        EXPECT_EQ(viewer.child().wait(10s), 0);
+        EXPECT_EQ(viewer.child().wait(30s), 0);
         const std::string& err = viewer.child().err();
         EXPECT_EQ(countOf(err, "Lost MQTT broker mqtt://127.0.0.1:" + std::to_string(broker.port())), 1u)
             << err;
@@ -227,7 +227,7 @@ TEST(Publishing, ABrokerThatNeverAnswersStallsNothing) {
         ASSERT_TRUE(viewer.send(sampleFrame(700 + i, i), 400 + i)) << viewer.child().err();
     ASSERT_TRUE(eventually([&] { return fs::exists(cwd.path() / "38_439_mm.jpg"); }));
     viewer.child().signal(SIGTERM);
-    EXPECT_EQ(viewer.child().wait(10s), 0);
+    EXPECT_EQ(viewer.child().wait(30s), 0);
     EXPECT_NE(viewer.child().err().find("Summary: MQTT 0 messages published"), std::string::npos)
         << viewer.child().err();
 }

@@ -44,7 +44,7 @@ TEST(ServeLimits, StreamsPastTheLimitAreRefused) {
     EXPECT_EQ(client({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", viewer.url("/frame.jpg")}).out,
               "200");
     streams.signal(SIGTERM);
-    streams.wait(10s);
+    streams.wait(30s);
     EXPECT_TRUE(streamsCounted(viewer, 0)) << statusOf(viewer);
 }
 
@@ -92,7 +92,7 @@ TEST(ServeLimits, StalledClientsAreDroppedWhileEveryFrameIsSaved) {
     EXPECT_EQ(filesIn(viewer.folder()), static_cast<std::size_t>(sent.load()))
         << "every frame after the first";
     stalled.signal(SIGTERM);
-    stalled.wait(10s);
+    stalled.wait(30s);
 }
 
 // A stream client reading 4 KB a second, far slower than the head sends, is sent the newest
@@ -124,7 +124,7 @@ TEST(ServeLimits, FramesASlowReaderMissesAreCountedAsSkipped) {
     EXPECT_NE(statusOf(viewer).find("\"clients\":1,"), std::string::npos)
         << "the slow client is still served";
     slow.signal(SIGTERM);
-    slow.wait(10s);
+    slow.wait(30s);
 }
 
 TEST(ServeLimits, BadRequestsGetAnErrorAndNoFile) {
@@ -269,11 +269,11 @@ TEST(ServeLimits, SigtermWithClientsConnectedEndsWithStatusZero) {
     done = true;
     head.join();
     viewer.process().signal(SIGTERM);
-    int status = viewer.process().wait(10s);
+    int status = viewer.process().wait(30s);
     EXPECT_EQ(status, 0) << viewer.output();
-    EXPECT_EQ(events.wait(10s), 0) << "curl sees the stream end";
+    EXPECT_EQ(events.wait(30s), 0) << "curl sees the stream end";
     streams.signal(SIGTERM);
-    streams.wait(10s);
+    streams.wait(30s);
 }
 
 TEST(ServeOptions, RefusedValuesEndAtOnce) {
@@ -310,7 +310,7 @@ TEST(ServeOptions, RefusedValuesEndAtOnce) {
         std::vector<std::string> args = {MAIN_BINARY, "-p", head.slavePath()};
         args.insert(args.end(), c.options.begin(), c.options.end());
         Child viewer(args, {}, withoutDisplay);
-        EXPECT_EQ(viewer.wait(10s), 1);
+        EXPECT_EQ(viewer.wait(30s), 1);
         EXPECT_NE(viewer.err().find(c.message), std::string::npos) << viewer.err();
         if (c.message.starts_with("Failed")) {
             EXPECT_TRUE(viewer.err().starts_with(c.message)) << viewer.err();

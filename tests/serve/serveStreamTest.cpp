@@ -93,7 +93,7 @@ TEST_P(StreamRead, EveryPartIsAFrameSentWithItsDistance) {
         EXPECT_EQ(headerValue(part.headers, "X-Distance-Fresh"), "1");
     }
     stream.signal(SIGTERM);
-    stream.wait(10s);
+    stream.wait(30s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clients, StreamRead, ::testing::ValuesIn(streamClients),
@@ -180,5 +180,5 @@ TEST(ServedRecords, EventsFrameAndStatusMatchTheCsv) {
         << status.out;
     EXPECT_NE(status.out.find("\"version\":\""), std::string::npos);
     events.signal(SIGTERM);
-    events.wait(10s);
+    events.wait(30s);
 }

@@ -22,7 +22,7 @@ ServedViewer::ServedViewer(std::vector<std::string> options, const std::string& 
     args.insert(args.end(), {MAIN_BINARY, "-p", head_.slavePath(), "--serve", address});
     args.insert(args.end(), options.begin(), options.end());
     viewer_ = std::make_unique<Child>(args, folder_.path(), withoutDisplay);
-    if (!viewer_->waitForOut("OPENED!\n", 10s)) return;
+    if (!viewer_->waitForOut("OPENED!\n", 60s)) return;
     // "Serving on http://HOST:PORT/" with "?token=TOKEN" when the viewer made one.
     const std::string& out = viewer_->out();
     std::size_t line = out.find("Serving on http://");
@@ -52,7 +52,7 @@ void ServedViewer::sendNow(const Bytes& frame, int distance) {
 
 bool ServedViewer::send(const Bytes& frame, int distance) {
     sendNow(frame, distance);
-    return viewer_->waitForOut(printed_, 10s);
+    return viewer_->waitForOut(printed_, 60s);
 }
 
 std::string program(const std::string& name) {

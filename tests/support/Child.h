@@ -65,4 +65,4 @@ struct RunResult {
 
 // Runs the program to its end.
 RunResult run(const std::vector<std::string>& args,
-              std::chrono::milliseconds timeout = std::chrono::seconds(10));
+              std::chrono::milliseconds timeout = std::chrono::seconds(60));

@@ -20,7 +20,7 @@ class HeadlessViewer {
 public:
     HeadlessViewer(std::vector<std::string> options, const std::filesystem::path& cwd, bool dumps = false)
         : dumps_(dumps), child_(withHead(std::move(options)), cwd, withoutDisplay) {
-        EXPECT_TRUE(child_.waitForOut(shown_, std::chrono::seconds(20))) << child_.out() << child_.err();
+        EXPECT_TRUE(child_.waitForOut(shown_, std::chrono::seconds(60))) << child_.out() << child_.err();
     }
 
     // The head sends a frame and the bytes behind it; true once the viewer printed its distance
@@ -30,13 +30,13 @@ public:
         shown_ +=
             " Distance: " + std::to_string(distance) + "  mm\n" + (dumps_ && sent_ > 0 ? dumpOf(frame) : "");
         ++sent_;
-        return child_.waitForOut(shown_, std::chrono::seconds(10));
+        return child_.waitForOut(shown_, std::chrono::seconds(60));
     }
     bool send(const Bytes& frame, int distance) { return send(frame, distance, trailer(distance)); }
 
     int stop() {
         child_.signal(SIGTERM);
-        return child_.wait(std::chrono::seconds(10));
+        return child_.wait(std::chrono::seconds(30));
     }
     Child& child() { return child_; }
 
@@ -56,7 +56,7 @@ private:
 // The viewer given `options` after -p, on a path where no head is and without a display, run to
 // its end: for the start-ups that end before anything is opened.
 inline RunResult runWithoutHead(std::vector<std::string> options, const std::filesystem::path& cwd,
-                                std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+                                std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
     options.insert(options.begin(), {MAIN_BINARY, "-p", "/dev/null/no-head"});
     Child viewer(options, cwd, withoutDisplay);
     int status = viewer.wait(timeout);

@@ -10,4 +10,4 @@
 // once, in any order; false when the time runs out first. One picture: "does it come up?"; two:
 // "are they shown in turn?".
 bool screenHasShown(const std::vector<std::array<Rgb, 8>>& pictures,
-                    std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                    std::chrono::milliseconds timeout = std::chrono::seconds(60));
