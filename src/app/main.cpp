@@ -57,11 +57,10 @@ int main(int argc, char** argv) {
     static Receiver* receiver = newReceiver(&displayer, *stop);
     // Where every frame goes after its publication, for the readers beside the receiver.
     FrameFeed feed;
-    bool feedNeeded =
-        Publishing::needsFeed(*settings) || !settings->serve.empty() || RecordingFile::needsFeed(*settings);
+    bool feedNeeded = Publishing::needsFeed(*settings) || !settings->serve.empty();
     recording->handTo(*receiver, feedNeeded ? &feed : nullptr);
     RecordingFile recordingFile;
-    if (!recordingFile.start(*settings, feed)) {
+    if (!recordingFile.start(*settings, *receiver)) {
         return 1;
     }
     Publishing publishing;

@@ -4,11 +4,12 @@
 #include <climits>
 #include <iostream>
 
+#include "link/FrameFeed.h"
 #include "link/Receiver.h"
 #include "records/imageFolder.h"
 
 std::optional<Recording> startRecording(const Settings& settings) {
-    Recording recording{OutputFolder(settings.outputDir), 0, std::nullopt};
+    Recording recording{OutputFolder(settings.outputDir), 0, std::nullopt, std::nullopt};
     if (settings.saveImages) {
         if (std::string problem = recording.outputFolder.open(); !problem.empty()) {
             std::cerr << problem << std::endl;
@@ -16,11 +17,12 @@ std::optional<Recording> startRecording(const Settings& settings) {
         }
         recording.firstImage = nextImageNumber(recording.outputFolder.descriptor().fd);
     }
-    if (!settings.csvPath.empty() || settings.summary) {
-        recording.frameLog.emplace();
+    if (settings.summary) {
+        recording.tally.emplace();
     }
     if (!settings.csvPath.empty()) {
-        std::string problem = recording.frameLog->openCsv(settings.csvPath, settings.serialPort);
+        recording.csvLog.emplace();
+        std::string problem = recording.csvLog->openCsv(settings.csvPath, settings.serialPort);
         if (!problem.empty()) {
             std::cerr << problem << std::endl;
             return std::nullopt;
@@ -34,22 +36,19 @@ void Recording::handTo(Receiver& receiver, FrameFeed* feed) {
     // Past the last number nothing is saved; the receiver says so once, at the first frame.
     receiver.numbersUsedUp = firstImage > INT_MAX;
     receiver.imageCount = static_cast<int>(std::min<long long>(firstImage, INT_MAX));
-    if (feed != nullptr && !frameLog) {
-        frameLog.emplace();
-    }
-    receiver.setFrameLog(frameLog ? &*frameLog : nullptr);
-    receiver.setFrameFeed(feed);
+    if (csvLog) receiver.addFrameSink(&*csvLog);
+    if (tally) receiver.addFrameSink(&*tally);
+    if (feed != nullptr) receiver.addFrameSink(feed);
 }
 
 void endRecording(const Settings& settings, Recording& recording, Receiver& receiver,
                   std::chrono::steady_clock::time_point deadline, std::uint64_t outputLinesLost) {
     receiver.endRepeatedReports();
-    if (!recording.frameLog) {
-        return;
+    if (recording.csvLog) {
+        recording.csvLog->finishCsv(deadline);
     }
-    recording.frameLog->finishCsv(deadline);
-    if (settings.summary) {
-        OutputLosses losses{recording.frameLog->rowsLost(), outputLinesLost};
-        std::cerr << summaryText(recording.frameLog->tally(), losses) << std::flush;
+    if (settings.summary && recording.tally) {
+        OutputLosses losses{recording.csvLog ? recording.csvLog->rowsLost() : 0, outputLinesLost};
+        std::cerr << summaryText(recording.tally->tally(), losses) << std::flush;
     }
 }

@@ -6,6 +6,7 @@
 
 #include "app/commandLine.h"
 #include "records/FrameLog.h"
+#include "records/RunTally.h"
 #include "records/imageFolder.h"
 
 class FrameFeed;
@@ -17,11 +18,12 @@ struct Recording {
     // Where -s and snapshots save; opened here with -s, by the first snapshot otherwise.
     OutputFolder outputFolder{""};
     long long firstImage = 0;          // past the numbers of the frames already saved in the folder
-    std::optional<FrameLog> frameLog;  // only with --csv or --summary
+    std::optional<FrameLog> csvLog;  // only with --csv
+    std::optional<RunTally> tally;   // only with --summary
 
-    // Gives the receiver its own descriptor of the folder, the first number and the log, and the feed when
-    // one is given (then always with a log, which makes each frame's record). The log stays here: it must
-    // outlive the receiving thread, as the feed must.
+    // Gives the receiver its own descriptor of the folder and the first number, and as its outputs
+    // the CSV log, the tally and the feed, when there are. They stay here: they must outlive the
+    // receiving thread, as the feed must.
     void handTo(Receiver& receiver, FrameFeed* feed = nullptr);
 };
 

@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "app/optionTable.h"
-#include "link/FrameFeed.h"
+#include "link/Receiver.h"
 
 #if VIEWER_RECORD
 #include "record/Recorder.h"
@@ -23,7 +23,7 @@ std::string utcNow() {
 }
 }  // namespace
 
-bool RecordingFile::start(const Settings& settings, FrameFeed& feed) {
+bool RecordingFile::start(const Settings& settings, Receiver& receiver) {
     if (settings.recordPath.empty()) return true;
     auto writer = std::make_unique<MatroskaWriter>();
     std::string version = versionText();
@@ -37,10 +37,7 @@ bool RecordingFile::start(const Settings& settings, FrameFeed& feed) {
     auto recorder =
         std::make_shared<Recorder>(std::move(writer), settings.recordPath,
                                    [](const std::string& line) { std::cerr << line << std::endl; });
-    feed.addEveryFrameReader([recorder](const FedFrame& frame) {
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(frame.record.sinceStart).count();
-        recorder->take({frame.jpeg, ms, frame.record.distance, frame.record.distanceFresh});
-    });
+    receiver.addFrameSink(recorder.get());
     recorder_ = std::move(recorder);
     path_ = settings.recordPath;
     return true;
@@ -61,7 +58,7 @@ std::optional<std::uint64_t> RecordingFile::framesRecorded() const {
     return recorder_->tally().recorded;
 }
 #else
-bool RecordingFile::start(const Settings&, FrameFeed&) { return true; }
+bool RecordingFile::start(const Settings&, Receiver&) { return true; }
 std::optional<std::uint64_t> RecordingFile::framesRecorded() const { return std::nullopt; }
 void RecordingFile::end(std::chrono::steady_clock::time_point, bool) {}
 #endif

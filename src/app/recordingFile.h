@@ -8,10 +8,10 @@
 
 #include "app/commandLine.h"
 
-class FrameFeed;
+class Receiver;
 class Recorder;
 
-// The run recorded to a Matroska file (--record): every frame of the feed, as received, with its
+// The run recorded to a Matroska file (--record): every frame received, as received, with its
 // time and distance, muxed on a thread of its own. Made ready before the head is opened, so that
 // a file that cannot be created ends the run at once.
 class RecordingFile {
@@ -19,13 +19,10 @@ public:
     RecordingFile();
     ~RecordingFile();
 
-    // Whether the run needs the frame feed for it.
-    static bool needsFeed(const Settings& settings) { return !settings.recordPath.empty(); }
-
-    // With --record: creates the file and has the recorder take every frame of the feed. On a
+    // With --record: creates the file and adds the recorder to the receiver's outputs. On a
     // failure writes its reason on standard error and gives false: the program then ends with
     // status 1.
-    bool start(const Settings& settings, FrameFeed& feed);
+    bool start(const Settings& settings, Receiver& receiver);
     // Once the receiving thread has ended: the frames still queued are written and the file is
     // closed until `deadline`; with `summary`, the frames recorded and not on standard error.
     void end(std::chrono::steady_clock::time_point deadline, bool summary);

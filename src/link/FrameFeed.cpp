@@ -2,26 +2,25 @@
 
 #include <utility>
 
-void FrameFeed::feed(const FrameRecord& record, const FrameTally& tally, std::vector<unsigned char>&& jpeg) {
-    // Built before the lock: a reader copying the newest frame waits no longer than a pointer swap.
-    auto bytes = std::make_shared<const std::vector<unsigned char>>(std::move(jpeg));
-    std::shared_ptr<const std::vector<unsigned char>> forReaders =
-        everyFrameReaders_.empty() ? nullptr : bytes;
+void FrameFeed::frameReceived(const ReceivedFrame& frame) {
+    tally_.add(frame.record);
+    // Taken before the lock: a reader copying the newest frame waits no longer than a pointer swap.
+    std::shared_ptr<const std::vector<unsigned char>> bytes = frame.jpeg;
     long sequence = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         newest_.sequence += 1;
         sequence = newest_.sequence;
-        newest_.record = record;
-        newest_.tally = tally;
+        newest_.record = frame.record;
+        newest_.tally = tally_;
         newest_.jpeg.swap(bytes);
     }
     fed_.notify_all();
     if (!everyFrameReaders_.empty()) {
-        FedFrame fed{sequence, record, tally, std::move(forReaders)};
+        FedFrame fed{sequence, frame.record, tally_, frame.jpeg};
         for (const EveryFrameReader& reader : everyFrameReaders_) reader(fed);
     }
-    // The previous frame's bytes are freed here, outside the lock, unless a reader still holds them.
+    // The previous frame's bytes are let go here, outside the lock, unless a reader still holds them.
 }
 
 FedFrame FrameFeed::newest() const {

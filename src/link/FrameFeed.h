@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "records/FrameSink.h"
 #include "records/frameRecord.h"
 
 // One frame as the feed hands it out: its record (the CSV row's fields), the counts after it, and
@@ -21,13 +22,16 @@ struct FedFrame {
 // The one place where every frame goes after its publication, for whoever reads beside the
 // receiver (the HTTP server, a broker link). It holds the newest frame only: a reader that comes
 // back late gets the newest one and learns from the sequence how many it missed, so no reader
-// ever holds up the receiver. Without readers a feed costs one small allocation per frame: the
-// bytes are moved in, never copied.
-class FrameFeed {
+// ever holds up the receiver. It keeps the run's counts of its own, which /status tells. The
+// bytes are shared with the receiver's other outputs, never copied.
+class FrameFeed : public FrameSink {
 public:
-    // Receiving thread: the frame just published, with its record and the tally after it. The
-    // bytes are taken over.
-    void feed(const FrameRecord& record, const FrameTally& tally, std::vector<unsigned char>&& jpeg);
+    // Receiving thread: the frame just published becomes the newest, with the counts after it,
+    // and every-frame readers are called with it. Blocks on nothing but the feed's lock, which
+    // a reader holds only to copy the newest frame.
+    void frameReceived(const ReceivedFrame& frame) override;
+    // Receiving thread: counted, and told with the next frame's counts.
+    void frameDropped() override { ++tally_.dropped; }
 
     // Any thread: the newest frame, sequence 0 before the first.
     FedFrame newest() const;
@@ -56,4 +60,6 @@ private:
     bool closed_ = false;
     // Set before frames are fed, then used by the receiving thread alone.
     std::vector<EveryFrameReader> everyFrameReaders_;
+    // The counts after the last frame; receiving thread alone, copied into newest_ under mutex_.
+    FrameTally tally_;
 };

@@ -16,6 +16,7 @@
 #include "link/DropReport.h"
 #include "link/FrameAssembler.h"
 #include "link/FramePacing.h"
+#include "link/FrameSinks.h"
 #include "link/LinkProblem.h"
 #include "link/Packet.h"
 #include "link/TrailerMisses.h"
@@ -24,11 +25,10 @@
 #include "link/trailer.h"
 #include "os/StopSignal.h"
 #include "os/UniqueFd.h"
+#include "records/ReceptionClock.h"
 #include "records/SaveFailures.h"
 
 class Displayer;
-class FrameFeed;
-class FrameLog;
 
 // The pause between two attempts to open the device.
 inline constexpr long openRetryNanoseconds = 500'000'000L;
@@ -82,8 +82,9 @@ public:
     // Settings, given before the device is opened and frames are received, never changed
     // after. See the fields below for what each does.
     void setStopSignal(const StopSignal* stop) { stopSignal = stop; }
-    void setFrameLog(FrameLog* log) { frameLog = log; }
-    void setFrameFeed(FrameFeed* feed) { frameFeed = feed; }
+    // An output that every frame received is handed to, and every frame dropped told; see
+    // FrameSink. Not owned.
+    void addFrameSink(FrameSink* sink) { frameSinks.add(sink); }
     void setImageFolder(UniqueFd folder) { imageFolder = std::move(folder); }
     void setSimulatedStream(bool simulated, long framePauseNanoseconds = 0) {
         simulatedStream = simulated;
@@ -215,13 +216,12 @@ private:
     // Tells of dropped frames, a few lines a second at most. Receiving thread only; main ends it
     // after the worker has ended.
     DropReport dropReport;
-    // Records every frame received (the CSV file, the summary), when main gives one before the
-    // device is opened; not owned. Receiving thread only.
-    FrameLog* frameLog = nullptr;
-    // Where each published frame goes next, with its record, for the readers beside the
-    // receiver; only together with a frameLog, which makes the record. Not owned; set before
-    // the device is opened. Receiving thread only; the feed itself is safe for its readers.
-    FrameFeed* frameFeed = nullptr;
+    // Where each frame goes after its publication (the CSV file, the summary's tally, the feed,
+    // the recording), as main adds them before the device is opened. Receiving thread only; an
+    // output shared with other threads guards itself.
+    FrameSinks frameSinks;
+    // Stamps the frames handed to frameSinks. Receiving thread only.
+    ReceptionClock receptionClock;
     // The path given to openStream, kept so that a head that goes away can be opened again.
     std::string devicePath;
     // Ends every wait of the receiver once requested, so that the program can stop while the

@@ -1,13 +1,12 @@
 #include <iostream>
+#include <memory>
 #include <utility>
 
 #include "display/Displayer.h"
 #include "frames/markers.h"
 #include "link/DropReport.h"
 #include "link/FrameAssembler.h"
-#include "link/FrameFeed.h"
 #include "link/Receiver.h"
-#include "records/FrameLog.h"
 
 int Receiver::findStart(Packet* packet) {
     return findPair(packet->data(), packet->size(), markerLead, startMarkerSecond, markerPending).index;
@@ -18,9 +17,9 @@ int Receiver::findEnd(Packet* packet) {
 }
 
 namespace {
-void reportDrops(const FrameAssembler& assembler, FrameLog* frameLog, DropReport& report) {
+void reportDrops(const FrameAssembler& assembler, const FrameSinks& sinks, DropReport& report) {
     for (const FrameAssembler::Drop& drop : assembler.drops()) {
-        if (frameLog != nullptr) frameLog->frameDropped();
+        sinks.dropped();
         report.dropped(drop);
     }
 }
@@ -32,7 +31,7 @@ void reportDrops(const FrameAssembler& assembler, FrameLog* frameLog, DropReport
 // assembler for the trailer. False when a stop cut it short.
 bool Receiver::assembleFrame(FrameAssembler& assembler, std::vector<unsigned char> ahead) {
     FrameAssembler::Step step = assembler.take(ahead.data(), ahead.size());
-    reportDrops(assembler, frameLog, dropReport);
+    reportDrops(assembler, frameSinks, dropReport);
     Packet packet;
     FramePacing pacing(lastFrameBytes);
     pacing.received(assembler.frame().size(), monotonicNanoseconds());
@@ -49,7 +48,7 @@ bool Receiver::assembleFrame(FrameAssembler& assembler, std::vector<unsigned cha
             continue;
         }
         step = assembler.take(packet.data(), length);
-        reportDrops(assembler, frameLog, dropReport);
+        reportDrops(assembler, frameSinks, dropReport);
         pacing.received(assembler.frame().size(), monotonicNanoseconds());
     }
     lastFrameBytes = assembler.frame().size();
@@ -88,10 +87,11 @@ int Receiver::fillBuffer(bool saveImages) {
     std::string savedFile = saveImages && !reading->lineLost ? saveFrame(frame) : std::string();
     framesSaved += savedFile.empty() ? 0 : 1;
     publishFrame(frame);
-    if (frameLog != nullptr) {
-        FrameRecord record = frameLog->frameReceived(distance, reading->own, savedFile);
-        // The assembled bytes are released here anyway: the feed takes them instead of a copy.
-        if (frameFeed != nullptr) frameFeed->feed(record, frameLog->tally(), std::move(frame));
+    // Without outputs a frame costs nothing more. The assembled bytes are released here anyway:
+    // the outputs share them instead of a copy.
+    if (!frameSinks.empty()) {
+        frameSinks.received({receptionClock.stamp(distance, reading->own, savedFile),
+                             std::make_shared<const std::vector<unsigned char>>(std::move(frame))});
     }
     return 1;
 }

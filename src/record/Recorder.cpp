@@ -85,6 +85,11 @@ void Recorder::take(RecordedFrame frame) {
     if (!notice.empty()) state.tell(notice);
 }
 
+void Recorder::frameReceived(const ReceivedFrame& frame) {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(frame.record.sinceStart).count();
+    take({frame.jpeg, ms, frame.record.distance, frame.record.distanceFresh});
+}
+
 namespace {
 // A write failed: what is still queued is lost with it, take drops every frame that follows,
 // and the failure is told once, without the lock.

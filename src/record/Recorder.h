@@ -8,12 +8,15 @@
 
 #include "record/MatroskaWriter.h"
 #include "record/RecordedFrame.h"
+#include "records/FrameSink.h"
 
 // The recording's muxer on a thread of its own, behind a bounded queue: a disk that is slow or
 // full drops frames from the recording, never from reception, saving or the window. The drops
 // are counted; the first of a run of drops and its end are told in one line each, and so is a
-// failed write, after which nothing more is recorded.
-class Recorder {
+// failed write, after which nothing more is recorded. As an output of the receiver, it is called
+// by the receiving thread and blocks on nothing but its queue's lock, which the muxer's thread
+// holds only to take a frame off.
+class Recorder : public FrameSink {
 public:
     // Where the notices go (standard error); called on the thread that takes the frame, or on
     // the recorder's thread for a failure, never with the queue's lock held.
@@ -21,13 +24,16 @@ public:
 
     // The writer's file, created already at `path`, which the notices name.
     Recorder(std::unique_ptr<MatroskaWriter> writer, const std::string& path, Teller tell);
-    ~Recorder();
+    ~Recorder() override;
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
     // The receiving thread, for every frame received. Never waits: the frame is queued, or
     // dropped and counted when the queue is full or the file has failed.
     void take(RecordedFrame frame);
+    // The same for a frame as the receiver hands it over: its time in the recording is the one
+    // its CSV row has.
+    void frameReceived(const ReceivedFrame& frame) override;
 
     // Waits until `deadline` for the frames queued to be written and the file to be closed,
     // then tells what was not recorded that no notice has told yet. A thread still stuck in a

@@ -10,7 +10,6 @@
 
 #include "os/UniqueFd.h"
 #include "os/writeAll.h"
-#include "records/imageName.h"
 
 namespace {
 // The file the rows go to, owned by the queue's writer, which may outlive the log when it is
@@ -69,8 +68,6 @@ std::string openFailure(const std::string& path, const std::string& reason) {
 }
 }  // namespace
 
-FrameLog::FrameLog() : start_(std::chrono::steady_clock::now()) {}
-
 std::string FrameLog::openCsv(const std::string& path, const std::string& devicePath) {
     auto file = std::make_shared<CsvFile>();
     // O_APPEND: every row goes to the end, whatever else appends to the file meanwhile.
@@ -111,20 +108,11 @@ std::string FrameLog::openCsv(const std::string& path, const std::string& device
     return {};
 }
 
-FrameRecord FrameLog::frameReceived(int distance, bool distanceFresh, const std::string& savedFile) {
-    FrameRecord record{std::chrono::system_clock::now(),
-                       std::chrono::steady_clock::now() - start_,
-                       tally_.received,
-                       distance,
-                       distanceFresh,
-                       savedFile,
-                       imageNumberOf(savedFile)};
-    tally_.add(record);
+void FrameLog::frameReceived(const ReceivedFrame& frame) {
     if (rows_) {
         // A row that does not fit is counted and told by the queue; the frame goes on.
-        rows_->push(csvRow(record, imageColumn_));
+        rows_->push(csvRow(frame.record, imageColumn_));
     }
-    return record;
 }
 
 void FrameLog::finishCsv(std::chrono::steady_clock::time_point deadline) {

@@ -8,17 +8,17 @@
 #include <string>
 
 #include "os/OutputQueue.h"
+#include "records/FrameSink.h"
 #include "records/frameRecord.h"
 
-// What the viewer records of the frames it receives: with a CSV file, one row per frame, written
-// through at once so that the file is whole while the viewer runs and after any end; and the
-// tally for the summary. Used by the receiving thread alone (the main thread during start-up,
-// the worker after it); main reads the tally and finishes the file once the worker has ended.
-// The rows are written by a queue of their own: a FIFO whose reader stops reading drops rows
-// (counted, and told when it starts and ends) instead of holding up the head's reception.
-class FrameLog {
+// The CSV file of the frames received (--csv): one row per frame, written through at once so
+// that the file is whole while the viewer runs and after any end. Called by the receiving thread
+// alone (the main thread during start-up, the worker after it), where it blocks on nothing: the
+// rows are written by a queue of their own, and a FIFO whose reader stops reading drops rows
+// (counted, and told when it starts and ends) instead of holding up the head's reception. Main
+// finishes the file once the worker has ended.
+class FrameLog : public FrameSink {
 public:
-    FrameLog();
 
     // Opens the CSV file for appending, creating it when missing; a new or empty file gets the
     // header row first, a file whose last line has no newline gets one. Never waits: a FIFO that
@@ -26,12 +26,8 @@ public:
     // open. `devicePath` is the head's: the rows must not go to its line.
     std::string openCsv(const std::string& path, const std::string& devicePath = {});
 
-    // A whole frame was received, with its distance and the name it was saved under (empty when
-    // not saved). Gives the frame's record, the row written.
-    FrameRecord frameReceived(int distance, bool distanceFresh, const std::string& savedFile);
-
-    // A frame was given up before it was whole.
-    void frameDropped() { ++tally_.dropped; }
+    // Queues the frame's row, once the file is open.
+    void frameReceived(const ReceivedFrame& frame) override;
 
     // Waits until `deadline` for the rows still queued, then tells on standard error what was
     // lost that nothing told yet. After the receiving thread has ended.
@@ -39,11 +35,7 @@ public:
     // CSV rows dropped or not written.
     std::uint64_t rowsLost() const { return rows_ ? rows_->lost() : 0; }
 
-    const FrameTally& tally() const { return tally_; }
-
 private:
-    std::chrono::steady_clock::time_point start_;
-    FrameTally tally_;
     std::unique_ptr<OutputQueue> rows_;  // empty without --csv
     bool imageColumn_ = true;            // false for a file begun without the image column
 };

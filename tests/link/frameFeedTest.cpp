@@ -2,6 +2,7 @@
 // readers on other threads, newest first.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 #include "CapturedStream.h"
@@ -20,8 +21,8 @@ std::chrono::steady_clock::time_point soon() { return std::chrono::steady_clock:
 class Feed : public ::testing::Test {
 protected:
     void SetUp() override {
-        receiver.setFrameLog(&log);
-        receiver.setFrameFeed(&feed);
+        receiver.addFrameSink(&log);
+        receiver.addFrameSink(&feed);
         receiver.openStream(head.slavePath().c_str());
         receiver.initSerial();
     }
@@ -108,7 +109,7 @@ TEST(FrameFeed, ClosingWakesAWaiterForGood) {
 
 TEST(FrameFeed, AWaitEndsAtItsDeadlineWithTheFrameItHad) {
     FrameFeed feed;
-    feed.feed(FrameRecord{}, FrameTally{}, Bytes{0xFF, 0xD8, 0xFF, 0xD9});
+    feed.frameReceived({FrameRecord{}, std::make_shared<const Bytes>(Bytes{0xFF, 0xD8, 0xFF, 0xD9})});
     FedFrame fed = feed.waitNewer(1, std::chrono::steady_clock::now() + 20ms);
     EXPECT_EQ(fed.sequence, 1);
     EXPECT_FALSE(feed.closed());

@@ -278,7 +278,7 @@ TEST(UnplugStress, EverySavedFrameIsWholeAndCarriesItsOwnDistance) {
     StopSignal stop;
     Receiver receiver(nullptr);
     receiver.setStopSignal(&stop);
-    receiver.setFrameLog(&log);
+    receiver.addFrameSink(&log);
     receiver.setOpenRetryPause(1'000'000L);  // 1 ms: thousands of replugs in a test's time
     // Every trailer here follows its frame at once, unless the head goes away first; a writer
     // held up by a loaded machine must not pass for a head that sent no trailer.
