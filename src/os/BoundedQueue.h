@@ -15,6 +15,16 @@
 
 #include "os/threadWithoutSignals.h"
 
+// How a queue's notices name its output and what it is made of.
+struct QueueNames {
+    std::string output;     // "Standard output", "CSV file run.csv", "Recording run.mkv"
+    std::string units;      // "lines", "rows", "frames"
+    std::string failure;    // leads a failed write's notice: "Failed to write CSV file run.csv"
+    std::string stopped;    // ends it: "no more rows are written to it"
+    std::string closing;    // leads a failed close's notice: "Failed to close recording run.mkv"
+    std::string unwritten;  // what the end says of the units lost untold: "were not written"
+};
+
 // What is made of an output that the desktop can hold up (a pipe nobody reads, a FIFO whose
 // reader stopped, a slow or full disk), so that it never holds up the head's reception: its items
 // go through a bounded queue to a thread of its own, which alone may wait in a write. An item
@@ -32,15 +42,7 @@ public:
     // thread for a failure, never with the queue's lock held.
     using Teller = std::function<void(const std::string&)>;
 
-    // How the notices name the output and what it is made of.
-    struct Names {
-        std::string output;     // "Standard output", "CSV file run.csv", "Recording run.mkv"
-        std::string units;      // "lines", "rows", "frames"
-        std::string failure;    // leads a failed write's notice: "Failed to write CSV file run.csv"
-        std::string stopped;    // ends it: "no more rows are written to it"
-        std::string closing;    // leads a failed close's notice: "Failed to close recording run.mkv"
-        std::string unwritten;  // what the end says of the units lost untold: "were not written"
-    };
+    using Names = QueueNames;
 
     // The output's calls, each made on the queue's thread without the lock. Each gives the
     // empty text when it succeeded, else the reason.

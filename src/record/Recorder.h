@@ -1,11 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "os/BoundedQueue.h"
 #include "record/MatroskaWriter.h"
 #include "record/RecordedFrame.h"
 #include "records/FrameSink.h"
@@ -48,9 +50,13 @@ public:
     Tally tally() const;
 
 private:
-    struct State;
-    static void writeAll(const std::shared_ptr<State>& state);
+    struct FrameMeasure {
+        static std::size_t bytes(const RecordedFrame& frame) { return frame.jpeg ? frame.jpeg->size() : 0; }
+        static std::uint64_t units(const RecordedFrame&) { return 1; }
+    };
 
-    // Shared with the recorder's thread, which may outlive this object when stuck in a write.
-    std::shared_ptr<State> state_;
+    Teller tell_;
+    bool finished_ = false;  // finish has told what was not recorded; the thread that ends the run only
+    // Its calls hold their own share of the writer: a thread stuck in a write may outlive this.
+    BoundedQueue<RecordedFrame, FrameMeasure> queue_;
 };
