@@ -9,7 +9,6 @@
 #include "Pty.h"
 #include "link/FrameFeed.h"
 #include "link/Receiver.h"
-#include "records/FrameLog.h"
 #include "testStream.h"
 #include "waiting.h"
 
@@ -20,8 +19,9 @@ std::chrono::steady_clock::time_point soon() { return std::chrono::steady_clock:
 
 class Feed : public ::testing::Test {
 protected:
+    // The feed as the receiver's one output: it keeps the run's counts of its own, with no CSV
+    // log or summary tally beside it.
     void SetUp() override {
-        receiver.addFrameSink(&log);
         receiver.addFrameSink(&feed);
         receiver.openStream(head.slavePath().c_str());
         receiver.initSerial();
@@ -43,7 +43,6 @@ protected:
     const int distances[4] = {250, 0, 65535, 1234};
     CapturedStream out{std::cout};
     Pty head;
-    FrameLog log;
     FrameFeed feed;
     Receiver receiver{nullptr};
     std::thread receiving;
@@ -93,6 +92,19 @@ TEST_F(Feed, ABytesHolderKeepsItsFrameWhileNewerOnesArrive) {
     ASSERT_EQ(second.sequence, 2);
     EXPECT_EQ(*first.jpeg, frames[0]);
     EXPECT_EQ(*second.jpeg, frames[1]);
+}
+
+TEST_F(Feed, AFrameGivenUpIsCountedWithTheNextFrame) {
+    CapturedStream err{std::cerr};
+    receiveOnAThread(1);
+    // Cut short by the next frame's start marker.
+    const Bytes cut(frames[1].begin(), frames[1].begin() + 300);
+    head.write(concat({cut, frames[0], trailer(distances[0])}));
+    FedFrame fed = feed.waitNewer(0, soon());
+    ASSERT_EQ(fed.sequence, 1);
+    EXPECT_EQ(*fed.jpeg, frames[0]);
+    EXPECT_EQ(fed.tally.received, 1);
+    EXPECT_EQ(fed.tally.dropped, 1);
 }
 
 TEST(FrameFeed, ClosingWakesAWaiterForGood) {
