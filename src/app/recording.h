@@ -17,7 +17,7 @@ class Receiver;
 struct Recording {
     // Where -s and snapshots save; opened here with -s, by the first snapshot otherwise.
     OutputFolder outputFolder{""};
-    long long firstImage = 0;          // past the numbers of the frames already saved in the folder
+    long long firstImage = 0;        // past the numbers of the frames already saved in the folder
     std::optional<FrameLog> csvLog;  // only with --csv
     std::optional<RunTally> tally;   // only with --summary
 

@@ -13,12 +13,8 @@ std::uint64_t unitsOf(const std::string& text) {
 
 namespace {
 QueueNames queueNames(const OutputQueue::Names& names) {
-    return {names.output,
-            names.units,
-            names.failure,
-            "no more " + names.units + " are written to it",
-            {},
-            "were not written"};
+    return {names.output, names.units,       names.failure, "no more " + names.units + " are written to it",
+            {},           "were not written"};
 }
 }  // namespace
 

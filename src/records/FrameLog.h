@@ -19,7 +19,6 @@
 // finishes the file once the worker has ended.
 class FrameLog : public FrameSink {
 public:
-
     // Opens the CSV file for appending, creating it when missing; a new or empty file gets the
     // header row first, a file whose last line has no newline gets one. Never waits: a FIFO that
     // nobody reads is refused at once. One line naming what failed otherwise, empty when it is
