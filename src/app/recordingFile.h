@@ -19,9 +19,9 @@ public:
     RecordingFile();
     ~RecordingFile();
 
-    // With --record: creates the file and adds the recorder to the receiver's outputs. On a
-    // failure writes its reason on standard error and gives false: the program then ends with
-    // status 1.
+    // With --record: creates the file and adds the recorder to the receiver's outputs; it stays
+    // here, to outlive the receiving thread. On a failure writes its reason on standard error
+    // and gives false: the program then ends with status 1.
     bool start(const Settings& settings, Receiver& receiver);
     // Once the receiving thread has ended: the frames still queued are written and the file is
     // closed until `deadline`; with `summary`, the frames recorded and not on standard error.
