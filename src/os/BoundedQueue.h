@@ -74,9 +74,10 @@ public:
     // the output has failed or ended.
     bool push(Item item);
 
-    // Waits until `deadline` for every item taken to be written and the output closed, then
-    // ends the queue's thread. A thread still stuck in a call is left to the end of the process;
-    // what it had not written counts as lost. Once only; push drops everything after it.
+    // Waits until `deadline` for every item taken to be written (taking more meanwhile) and the
+    // output closed, then ends the queue's thread. A thread still stuck in a call is left to the
+    // end of the process; what it had not written counts as lost. Once only; push drops
+    // everything after it.
     void finish(std::chrono::steady_clock::time_point deadline);
 
     // Units dropped or left unwritten (after a failure, or at finish), told or not.
@@ -115,7 +116,7 @@ private:
         // Everything below is guarded by mutex; pushers and the queue's thread share it.
         std::mutex mutex;
         std::condition_variable work;  // an item was queued, or finish began
-        std::condition_variable done;  // the output was closed
+        std::condition_variable done;  // the queue ran empty, or the output was closed
         // Items taken and not yet written; the front one is being written while `busy`. Only the
         // queue's thread removes items, so the front stays in place during its write.
         std::deque<Item> items;

@@ -76,6 +76,7 @@ void BoundedQueue<Item, Measure>::failed(State& state, std::unique_lock<std::mut
     loseQueued(state);
     state.items.clear();
     state.bytes = 0;
+    state.done.notify_all();
     lock.unlock();
     state.tell(state.names.failure + ": " + reason + "; " + state.names.stopped);
     lock.lock();
@@ -110,6 +111,7 @@ void BoundedQueue<Item, Measure>::run(const std::shared_ptr<State>& shared) {
         state.written += Measure::units(state.items.front());
         state.bytes -= Measure::bytes(state.items.front());
         state.items.pop_front();
+        if (state.items.empty()) state.done.notify_all();
     }
     std::string problem = state.output.close ? call(state, lock, state.output.close) : std::string();
     if (state.abandoned) return;
@@ -128,6 +130,9 @@ void BoundedQueue<Item, Measure>::finish(std::chrono::steady_clock::time_point d
     {
         std::unique_lock<std::mutex> lock(state.mutex);
         if (state.finishing) return;
+        // What is pushed while the queue drains is still taken: a last line printed meanwhile
+        // goes out with the rest.
+        state.done.wait_until(lock, deadline, [&] { return state.items.empty(); });
         state.finishing = true;
         state.work.notify_one();
         if (!state.done.wait_until(lock, deadline, [&] { return state.closed; })) {
