@@ -55,7 +55,7 @@ private:
         static std::uint64_t units(const RecordedFrame&) { return 1; }
     };
 
-    Teller tell_;
+    Teller tell_;            // for the last notice of finish
     bool finished_ = false;  // finish has told what was not recorded; the thread that ends the run only
     // Its calls hold their own share of the writer: a thread stuck in a write may outlive this.
     BoundedQueue<RecordedFrame, FrameMeasure> queue_;
