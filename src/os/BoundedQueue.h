@@ -25,9 +25,9 @@ struct QueueNames {
     std::string unwritten;  // what the end says of the units lost untold: "were not written"
 };
 
-// What is made of an output that the desktop can hold up (a pipe nobody reads, a FIFO whose
-// reader stopped, a slow or full disk), so that it never holds up the head's reception: its items
-// go through a bounded queue to a thread of its own, which alone may wait in a write. An item
+// An output that the desktop can hold up (a pipe nobody reads, a FIFO whose reader stopped, a
+// slow or full disk) must never hold up the head's reception: its items go through this bounded
+// queue to a thread of its own, which alone may wait in a write. An item
 // that does not fit is dropped and counted; the first drop of a run of drops and the end of the
 // run are told in one line each. A failed write is told once, and nothing more is written to that
 // output. The end waits for what is queued until a deadline and leaves a writer that is stuck to
