@@ -123,6 +123,9 @@ private:
     void placeInSlot(int target);
     void placeInSlotMemory(int target);
     void replaceSlotTexture(int target, SDL_Texture* made);
+    // Under textureMutex, on the software renderer: gives `slot`, which is not on show, a
+    // streaming texture of the picture's size when its own has another.
+    void fitSlotTo(int slot, const SDL_Surface& picture);
     // Main thread, in windowLoop: sleeps until something may need the window, at the latest
     // until the next look at the stop; true when the event that woke it asks for a pass.
     bool waitForEvents(std::atomic<bool>* quit);

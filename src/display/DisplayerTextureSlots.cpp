@@ -47,10 +47,35 @@ void Displayer::placeInSlotMemory(int target) {
         }
         picture = pictureOver(textureSlots[target]);
     }
+    const int next = (target + 1) % 3;
+    if (picture != nullptr) {
+        fitSlotTo(next, *picture);
+    }
     slotPictures[target] = std::move(picture);
-    SDL_Texture* next = textureSlots[(target + 1) % 3];
-    keptPicture = pictureOver(next);
-    aheadDecoder.decodeInto(pictureOver(next));
+    keptPicture = pictureOver(textureSlots[next]);
+    aheadDecoder.decodeInto(pictureOver(textureSlots[next]));
+}
+
+// A stream whose frames change size would otherwise decode its next frame into a picture of its
+// own and copy it into a new texture: the slot's old texture, the decode's picture and the new
+// texture all live at once, and the freed picture stays in the converting thread's heap. Made
+// now, the texture takes that frame's rows directly. Only a slot that holds a texture already
+// is resized: the slots still fill one by one at start-up.
+void Displayer::fitSlotTo(int slot, const SDL_Surface& picture) {
+    SDL_Texture* held = textureSlots[slot];
+    const SurfacePtr memory = pictureOver(held);
+    if (held == nullptr || (memory != nullptr && memory->w == picture.w && memory->h == picture.h)) {
+        return;
+    }
+    SDL_Texture* made = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                          picture.w, picture.h);
+    if (made == nullptr) {
+        return;  // the frame is then placed as before, into a texture made for it
+    }
+    // The slot is not on show, and its old picture goes with its texture.
+    slotPictures[slot].reset();
+    SDL_DestroyTexture(held);
+    textureSlots[slot] = made;
 }
 
 int Displayer::textureFromSurface() {

@@ -179,6 +179,45 @@ TEST_P(TextureSlots, TheNextFrameIsDecodedBesideThePictureOnShowNeverIntoIt) {
     EXPECT_TRUE(log.messages().empty()) << ::testing::PrintToString(log.messages());
 }
 
+// A frame of a new size gives the slot after it a texture of that size at once, so that the
+// frames after it, decoded whole or as they arrive, go straight into their slots' memory: no
+// picture of their own beside the three textures, none to copy. Each is then shown as decoded.
+TEST_P(TextureSlots, AFrameOfANewSizeReadiesTheNextSlotForTheFramesAfterIt) {
+    Bytes larger = jpegFixture("ffmpeg_420.jpg");
+    Bytes others[] = {jpegFixture("ffmpeg_444.jpg"), jpegFixture("ffmpeg_422.jpg")};
+    for (int i = 0; i < 3; ++i) {
+        convert(&t1);
+    }
+    ASSERT_EQ(convert(&larger), 0);
+    for (const bool ahead : {false, true}) {
+        for (Bytes& frame : others) {
+            SCOPED_TRACE(ahead ? "decoded as it arrives" : "decoded whole");
+            SDL_Texture* next = display.textureSlots[(display.currentTextureIndex + 1) % 3];
+            SurfacePtr nextMemory = textureContent(next);
+            ASSERT_NE(nextMemory, nullptr) << SDL_GetError();
+            EXPECT_EQ(nextMemory->w, 160);
+            EXPECT_EQ(nextMemory->h, 120);
+            if (ahead) {
+                display.decodeAhead(cut(frame, frame.size() / 2), false);
+                display.decodeAhead(frame, true);
+            }
+            display.imageFromVector(&frame, false);
+            ASSERT_EQ(display.createImageSurface(), 0);
+            void* pixels = nullptr;
+            int pitch = 0;
+            ASSERT_EQ(SDL_LockTexture(next, nullptr, &pixels, &pitch), 0) << SDL_GetError();
+            SDL_UnlockTexture(next);
+            EXPECT_EQ(display.surface->pixels, pixels) << "decoded into the memory of the slot it takes";
+            EXPECT_EQ(display.textureFromSurface(), 0);
+            EXPECT_EQ(display.textureSlots[display.currentTextureIndex], next);
+            SurfacePtr decoded;
+            ASSERT_TRUE(decodeJpeg(frame.data(), frame.size(), decoded));
+            EXPECT_EQ(differentPixels(*textureContent(next), *decoded), 0);
+        }
+    }
+    EXPECT_TRUE(log.messages().empty()) << ::testing::PrintToString(log.messages());
+}
+
 // Without a surface (the frame did not decode, which was reported then) nothing changes.
 TEST_P(TextureSlots, ConversionWithoutASurface) {
     for (int i = 0; i < 3; ++i) {
