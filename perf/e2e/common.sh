@@ -60,3 +60,18 @@ stop_pid() {
   kill -TERM "$1" 2>/dev/null || true
   wait "$1" 2>/dev/null || true
 }
+
+# mark_frames FROM TO: the frames of FROM, in order, with the n-th one's number in the grey of a
+# band over its top eighth (16 + 4n, made in RGB so that no range conversion moves it), which
+# perf_xpresent reads off the screen.
+mark_frames() {
+  local from=$1 to=$2 n=0 f grey
+  rm -rf "$to"
+  mkdir -p "$to"
+  for f in "$from"/*.jpg; do
+    grey=$(printf '%02x' $((16 + 4 * n)))
+    ffmpeg -hide_banner -loglevel error -i "$f" -vf "format=rgb24,drawbox=x=0:y=0:w=iw:h=ih/8:color=0x$grey$grey$grey:t=fill" \
+      -q:v 3 "$to/$(basename "$f")"
+    n=$((n + 1))
+  done
+}

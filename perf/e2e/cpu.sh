@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# CPU at the head's rate: the viewer, ffplay and mpv each show the same stream, 30 frames a second
+# CPU at the head's rate: the viewer, ffplay, mpv and GStreamer each show the same stream, 30 frames a second
 # of the 640x480 frames in FRAMES, in a 1920x1080 window on Xvfb with a window manager; then the
 # head stays silent with its line open. For each reader, its CPU and the X server's, in percent
 # of one core, while streaming and while silent. One line per reader in $OUT/cpu.txt.
@@ -74,4 +74,8 @@ run_cpu ffplay_gl ffplay "${ffplay_args[@]}"
 # mpv with its plain X11 output (software scaling, no GL), showing each frame as it comes.
 run_cpu mpv_x11 mpv --no-config --really-quiet --vo=x11 --untimed --profile=low-latency \
   --demuxer-lavf-format=mjpeg --demuxer-lavf-o=framerate=30 --geometry=1920x1080 --no-keepaspect-window PTY
+# GStreamer: jpegparse cuts the byte stream into frames, the picture is scaled over the window as
+# the viewer stretches it, and ximagesink shows each one as it comes.
+run_cpu gstreamer gst-launch-1.0 -q filesrc location=PTY ! jpegparse ! jpegdec ! videoconvert ! videoscale \
+  ! video/x-raw,width=1920,height=1080 ! ximagesink sync=false
 cat "$results"

@@ -135,7 +135,42 @@ def ffmpeg(out):
     summary("ffmpeg_pipe", lat, len(writes), len(outs))
 
 
+def screen(out, run, label):
+    """From each frame's last-byte write to its picture on the X server's screen (perf_xpresent).
+
+    Frame k carries the grey 16 + 4 (k mod n) in its band, n being the distinct greys the run
+    showed; it counts as on screen at the first change to its grey from a little before its
+    write on (a player may show it before its trailer is written).
+    """
+    writes = read_numbers(f"{out}/{run}.write")
+    events = []
+    with open(f"{out}/{run}.screen") as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) == 2 and parts[0].isdigit():
+                events.append((int(parts[0]), round((int(parts[1]) - 16) / 4)))
+    distinct = max((index for _, index in events), default=0) + 1
+    lat, j, found = [], 0, 0
+    for k, written in enumerate(writes):
+        wanted = k % distinct
+        i = j
+        while i < len(events) and (events[i][0] < written - 30_000_000 or events[i][1] != wanted):
+            if events[i][0] > written + 1_000_000_000:
+                break
+            i += 1
+        if i < len(events) and events[i][1] == wanted and events[i][0] <= written + 1_000_000_000:
+            j = i + 1
+            found += 1
+            if k >= WARMUP:
+                lat.append(events[i][0] - written)
+    summary(label, lat, len(writes), found)
+
+
 if __name__ == "__main__":
+    # latency.py --screen OUT RUN LABEL: a reader timed on the X server's screen (paced.sh).
+    if sys.argv[1] == "--screen":
+        screen(sys.argv[2], sys.argv[3], sys.argv[4])
+        sys.exit(0)
     # latency.py OUT RUN LABEL [RUN LABEL ...]: only the viewer runs named (paced.sh).
     if len(sys.argv) > 2:
         for run, label in zip(sys.argv[2::2], sys.argv[3::2]):

@@ -9,7 +9,7 @@ source "$(dirname "$0")/common.sh"
 start_xvfb
 trap 'kill $XVFB_PID 2>/dev/null || true' EXIT
 rm -f "$OUT/profile.pid"
-start_head profile --frames "$FRAMES" --count "$COUNT" --fps 0 --chunk 4096 --settle 1
+start_head profile --frames "$FRAMES" --count "$COUNT" --fps "${PROFILE_FPS:-0}" --chunk 4096 --settle 1
 perf record -q -e cpu-clock -F 999 --call-graph dwarf,8192 -o "$OUT/perf.data" -- \
   "$BUILD/main" -p "$PTY" >/dev/null 2>&1 &
 viewer=$!

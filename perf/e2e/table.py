@@ -199,7 +199,7 @@ paced = [line.split() for line in open(f"{out}/paced.txt")] if __import__("os").
 if paced:
     by_round = {}
     for parts in paced:
-        m = re.match(r"(.+)_round(\d+)_(current|presented|stage|pass)$", parts[0])
+        m = re.match(r"(.+)_round(\d+)_(current|presented|stage|pass|screen)$", parts[0])
         if not m:
             continue
         values = dict(p.split("=", 1) for p in parts[1:] if "=" in p)
