@@ -2,7 +2,8 @@
 # CPU at the head's rate: the viewer, ffplay, mpv and GStreamer each show the same stream, 30 frames a second
 # of the 640x480 frames in FRAMES, in a 1920x1080 window on Xvfb with a window manager; then the
 # head stays silent with its line open. For each reader, its CPU and the X server's, in percent
-# of one core, while streaming and while silent. One line per reader in $OUT/cpu.txt.
+# of one core, while streaming and while silent, and the reader's peak resident set. One line per
+# reader in $OUT/cpu.txt.
 #   cpu.sh BUILD OUT FRAMES [VIEWER | LABEL=VIEWER ...]
 # BUILD holds perf/perf_head; each VIEWER is a viewer binary (default BUILD/main), so that an
 # older viewer can be measured with this head in the same run; its line is named LABEL
@@ -53,8 +54,10 @@ run_cpu() {
   sleep "$silent_from"
   read -r -a silent < <(measure_for "$silent_for" "$reader")
   wait "$HEAD_PID" || true
+  local rss
+  rss=$(awk '/^VmHWM:/ {print $2}' "/proc/$reader/status" 2>/dev/null || true)
   stop_pid "$reader"
-  echo "$name streaming_cpu=${busy[0]} streaming_x=${busy[1]} silent_cpu=${silent[0]} silent_x=${silent[1]}" >>"$results"
+  echo "$name streaming_cpu=${busy[0]} streaming_x=${busy[1]} silent_cpu=${silent[0]} silent_x=${silent[1]} peak_rss_kb=${rss:-0}" >>"$results"
 }
 
 start_xvfb
