@@ -63,7 +63,7 @@ stop_pid() {
 
 # mark_frames FROM TO: the frames of FROM, in order, with the n-th one's number in the grey of a
 # band over its top eighth (16 + 4n, made in RGB so that no range conversion moves it), which
-# perf_xpresent reads off the screen.
+# perf_xpresent reads off the screen. At most 60 frames: the greys end at 252.
 mark_frames() {
   local from=$1 to=$2 n=0 f grey
   rm -rf "$to"
