@@ -10,7 +10,7 @@
 #include "os/BoundedQueue.h"
 #include "record/MatroskaWriter.h"
 #include "record/RecordedFrame.h"
-#include "records/FrameSink.h"
+#include "records/RecordingModule.h"
 
 // The recording's muxer on a thread of its own, behind a bounded queue: a disk that is slow or
 // full drops frames from the recording, never from reception, saving or the window. The drops
@@ -18,7 +18,7 @@
 // failed write, after which nothing more is recorded. As an output of the receiver, it is called
 // by the receiving thread and blocks on nothing but its queue's lock, which the muxer's thread
 // holds only to take a frame off.
-class Recorder : public FrameSink {
+class Recorder : public Recording {
 public:
     // Where the notices go (standard error); called on the thread that takes the frame, or on
     // the recorder's thread for a failure, never with the queue's lock held.
@@ -41,13 +41,9 @@ public:
     // then tells what was not recorded that no notice has told yet. A thread still stuck in a
     // write is left to the end of the process; what it had not written counts as not recorded.
     // Once only; take drops everything after it.
-    void finish(std::chrono::steady_clock::time_point deadline);
+    void finish(std::chrono::steady_clock::time_point deadline) override;
 
-    struct Tally {
-        std::uint64_t recorded = 0;
-        std::uint64_t notRecorded = 0;
-    };
-    Tally tally() const;
+    Tally tally() const override;
 
 private:
     struct FrameMeasure {
