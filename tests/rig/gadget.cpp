@@ -37,10 +37,14 @@ void Gadget::plug() const { writeUdc(udcName_); }
 
 bool Gadget::plugUntilSeen() const {
     using namespace std::chrono_literals;
+    // Two minutes before plugging in again: under QEMU's software CPU on a busy machine the host
+    // has taken over a minute to enumerate, and a gadget unplugged while the host still resets
+    // its port crashed the guest's kernel (u_serial's write completion on a port already gone,
+    // Debian's 6.1), which ends the whole rig.
     for (int attempt = 1; attempt <= 3; ++attempt) {
         plug();
-        if (waitForPath(hostLine, true, 60s)) return true;
-        std::cerr << "rig: " << hostLine << " did not come within 60 s of plug " << attempt
+        if (waitForPath(hostLine, true, 120s)) return true;
+        std::cerr << "rig: " << hostLine << " did not come within 120 s of plug " << attempt
                   << "; plugging the gadget in again" << std::endl;
         unplug();
         waitForPath(hostLine, false, 10s);
