@@ -70,7 +70,7 @@ bool RecordingFile::start(const Settings& settings, Receiver& receiver) {
         settings.serialPort, utcNow(),
         lineSettings,        [](const std::string& line) {
                                  std::cerr << line << std::endl; }};
-    std::shared_ptr<Recording> recording(open(request, problem));
+    std::shared_ptr<RecordingOutput> recording(open(request, problem));
     if (!recording) {
         std::cerr << problem << std::endl;
         return false;
@@ -85,7 +85,7 @@ void RecordingFile::end(std::chrono::steady_clock::time_point deadline, bool sum
     if (!recording_) return;
     recording_->finish(deadline);
     if (summary) {
-        Recording::Tally tally = recording_->tally();
+        RecordingOutput::Tally tally = recording_->tally();
         std::cerr << "Summary: recording " << path_ << ": " << tally.recorded << " frames recorded, "
                   << tally.notRecorded << " not recorded" << std::endl;
     }

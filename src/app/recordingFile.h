@@ -9,7 +9,7 @@
 #include "app/commandLine.h"
 
 class Receiver;
-class Recording;
+class RecordingOutput;
 
 // The run recorded to a Matroska file (--record): every frame received, as received, with its
 // time and distance, muxed on a thread of its own. Made ready before the head is opened, so that
@@ -34,6 +34,6 @@ private:
     // Made by the recording module, which start loads only for --record; shared so that this
     // file compiles where libavformat is missing. Set by start, before the threads that read the
     // count start; the recorder's count has a lock of its own.
-    std::shared_ptr<Recording> recording_;
+    std::shared_ptr<RecordingOutput> recording_;
     std::string path_;
 };

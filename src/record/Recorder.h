@@ -18,7 +18,7 @@
 // failed write, after which nothing more is recorded. As an output of the receiver, it is called
 // by the receiving thread and blocks on nothing but its queue's lock, which the muxer's thread
 // holds only to take a frame off.
-class Recorder : public Recording {
+class Recorder : public RecordingOutput {
 public:
     // Where the notices go (standard error); called on the thread that takes the frame, or on
     // the recorder's thread for a failure, never with the queue's lock held.

@@ -5,7 +5,8 @@
 #include "record/Recorder.h"
 #include "records/RecordingModule.h"
 
-extern "C" Recording* profilometer_open_recording(const RecordingRequest& request, std::string& problem) {
+extern "C" RecordingOutput* profilometer_open_recording(const RecordingRequest& request,
+                                                        std::string& problem) {
     auto writer = std::make_unique<MatroskaWriter>();
     problem = writer->create(request.path,
                              {request.viewer, request.device, request.startUtc, request.lineSettings});

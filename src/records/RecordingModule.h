@@ -11,7 +11,7 @@
 // and that counts what it wrote. The viewer gets it from the recording module, a shared object
 // that it loads only when --record is given: libavformat and libavcodec bring about ninety more
 // libraries whose pages (some 17 MB of resident memory) a run without a recording has no use for.
-class Recording : public FrameSink {
+class RecordingOutput : public FrameSink {
 public:
     struct Tally {
         std::uint64_t recorded = 0;
@@ -40,6 +40,7 @@ struct RecordingRequest {
 // replacing one, and starts its recorder. Null, with one line naming what failed in `problem`,
 // when the file cannot be created. The caller owns what it gives and deletes it while the module
 // is still loaded.
-extern "C" Recording* profilometer_open_recording(const RecordingRequest& request, std::string& problem);
+extern "C" RecordingOutput* profilometer_open_recording(const RecordingRequest& request,
+                                                        std::string& problem);
 using OpenRecording = decltype(&profilometer_open_recording);
 inline constexpr const char* openRecordingName = "profilometer_open_recording";
