@@ -63,8 +63,7 @@ void Displayer::placeInSlotMemory(int target) {
 // is resized: the slots still fill one by one at start-up.
 void Displayer::fitSlotTo(int slot, const SDL_Surface& picture) {
     SDL_Texture* held = textureSlots[slot];
-    const SurfacePtr memory = pictureOver(held);
-    if (held == nullptr || (memory != nullptr && memory->w == picture.w && memory->h == picture.h)) {
+    if (held == nullptr || takesPictureOfSize(held, picture.w, picture.h)) {
         return;
     }
     SDL_Texture* made = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,

@@ -44,6 +44,11 @@ SurfacePtr pictureOver(SDL_Texture* texture) {
                                                          memory.pitch, SDL_PIXELFORMAT_RGB888));
 }
 
+bool takesPictureOfSize(SDL_Texture* texture, int width, int height) {
+    const TextureMemory memory = memoryOf(texture);
+    return memory.pixels != nullptr && memory.width == width && memory.height == height;
+}
+
 bool isPictureOf(const SDL_Surface* picture, SDL_Texture* texture) {
     const TextureMemory memory = memoryOf(texture);
     return picture != nullptr && memory.pixels != nullptr && picture->pixels == memory.pixels &&

@@ -16,5 +16,9 @@ SDL_Texture* streamingTextureOf(SDL_Renderer* renderer, SDL_Surface* picture);
 // Under the renderer's lock: locking may make the renderer draw what it has queued.
 SurfacePtr pictureOver(SDL_Texture* texture);
 
+// Whether `texture` is a streaming texture in the decode's format of `width` x `height`, whose
+// memory a picture of that size can be decoded into. Makes no picture to tell.
+bool takesPictureOfSize(SDL_Texture* texture, int width, int height);
+
 // Whether `picture` is the memory of `texture`, so that the texture already shows it.
 bool isPictureOf(const SDL_Surface* picture, SDL_Texture* texture);
