@@ -38,18 +38,16 @@ std::string modulePath() {
     return RECORD_MODULE_BUILT;
 }
 
-// Loads the module once and for the rest of the run: the recorder's thread runs in it, and one
-// stuck in a write is left to the end of the process.
+// Loads the module for the rest of the run, never to be closed: the recorder's thread runs in
+// it, and one stuck in a write is left to the end of the process.
 OpenRecording loadModule(std::string& problem) {
-    static OpenRecording open = nullptr;
-    if (open != nullptr) return open;
     std::string path = modulePath();
     void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         problem = "Cannot load the recording module " + path + ": " + ::dlerror();
         return nullptr;
     }
-    open = reinterpret_cast<OpenRecording>(::dlsym(module, openRecordingName));
+    auto open = reinterpret_cast<OpenRecording>(::dlsym(module, openRecordingName));
     if (open == nullptr) problem = "Cannot load the recording module " + path + ": " + ::dlerror();
     return open;
 }
