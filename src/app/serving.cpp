@@ -35,6 +35,11 @@ bool Serving::start(const Settings& settings, FrameFeed& feed, const std::atomic
     feed.addEveryFrameReader([recent = recent_.get()](const FedFrame& frame) { recent->add(frame.record); });
     server_->sendWithPage(recent_.get());
     server_->setMetricsSource(std::move(metrics));
+    if (!settings.csvPath.empty()) {
+        // The run goes on without the download: the CSV itself is written all the same.
+        std::string problem = server_->offerCsv(settings.csvPath);
+        if (!problem.empty()) std::cerr << problem << std::endl;
+    }
     std::string problem = server_->start(address, token);
     if (!problem.empty()) {
         std::cerr << problem << std::endl;

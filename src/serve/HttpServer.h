@@ -61,6 +61,9 @@ public:
     // broker's counts). Given before start; called on the loop thread at each scrape.
     using MetricsSource = std::function<void(MetricsSample&)>;
     void setMetricsSource(MetricsSource source) { metricsSource_ = std::move(source); }
+    // Before start: the run's CSV file, then served at /run.csv (its whole rows) and linked from
+    // the page. One line naming what failed, empty when offered.
+    std::string offerCsv(const std::string& path);
     // The port listened on, once started (the one chosen when 0 was asked for).
     int port() const { return port_; }
     // Ends every connection and both threads; the server cannot start again.
@@ -103,6 +106,8 @@ private:
     bool hostAllowed(evhttp_request* request) const;
     static void onAnsweredClosed(evhttp_connection*, void* self);
     void replyMetrics(evhttp_request* request);
+    void replyCsv(evhttp_request* request);
+    void closeCsv();
 
     // Streams.
     void startStream(evhttp_request* request, bool events);
@@ -148,6 +153,10 @@ private:
     bool refusing_ = false;
     bool ending_ = false;
     MetricsSource metricsSource_;  // set before start, then called by the loop thread
+    // The CSV file offered for download, -1 for none: opened before start, read by the loop
+    // thread, closed by stop once the loop has ended.
+    int csvFd_ = -1;
+    std::string csvName_;
 
     std::thread loop_;
     std::thread watcher_;

@@ -67,11 +67,11 @@ void HttpServer::route(evhttp_request* request) {
         return;
     }
     // The path as sent, undecoded: only these exact names are served, and nothing comes from
-    // the disk, so no spelling of a path can reach a file.
+    // the disk but the run's own CSV, opened at start, so no spelling of a path can reach a file.
     const char* path = evhttp_uri_get_path(evhttp_request_get_evhttp_uri(request));
     std::string name = path != nullptr ? path : "";
     if (name == "/") {
-        reply(request, 200, "OK", viewerPage(recent_ != nullptr ? recent_->json() : "[]"),
+        reply(request, 200, "OK", viewerPage(recent_ != nullptr ? recent_->json() : "[]", csvFd_ >= 0),
               "text/html; charset=utf-8");
     } else if (name == "/stream.mjpg") {
         startStream(request, false);
@@ -81,6 +81,8 @@ void HttpServer::route(evhttp_request* request) {
         replyFrame(request);
     } else if (name == "/metrics") {
         replyMetrics(request);
+    } else if (name == "/run.csv" && csvFd_ >= 0) {
+        replyCsv(request);
     } else if (name == "/status") {
         counts_.clients = static_cast<int>(streams_.size());
         reply(request, 200, "OK", statusJson(projectVersion, link_->load(), feed_.newest(), counts_) + "\n",

@@ -2,6 +2,7 @@
 
 namespace {
 const char* const recentMark = "/*recent*/[]";
+const char* const csvMark = "/*csv*/false";
 
 const std::string& pageText() {
     static const std::string page = R"page(<!doctype html>
@@ -13,11 +14,15 @@ const std::string& pageText() {
 <style>
   body { margin: 0; font-family: sans-serif; background: #fff; color: #000; }
   main { display: flex; flex-wrap: wrap; gap: 16px; padding: 16px; }
-  #picture { width: 640px; max-width: 100%; background: #222; image-rendering: auto; }
+  /* A dark mat and an edge: a frame's own white or black bars stay visible on the page. */
+  #picture { width: 640px; max-width: 100%; background: #222; image-rendering: auto;
+    padding: 6px; border: 1px solid #000; box-shadow: 0 1px 6px #0008; box-sizing: border-box; }
   aside { display: flex; flex-direction: column; gap: 12px; min-width: 320px; }
   #distance { font-size: 96px; font-weight: bold; line-height: 1; }
   #facts { font-size: 20px; line-height: 1.5; }
   #chart { border: 1px solid #888; }
+  #controls { display: flex; gap: 8px; align-items: center; font-size: 18px; }
+  #controls button { font-size: 18px; padding: 4px 14px; }
 </style>
 </head>
 <body>
@@ -32,6 +37,11 @@ const std::string& pageText() {
       <div>Link: <span id="link">--</span></div>
     </div>
     <canvas id="chart" width="480" height="200"></canvas>
+    <div id="controls">
+      <button id="freeze" type="button" aria-pressed="false">Freeze</button>
+      <button id="snapshot" type="button">Snapshot</button>
+      <a id="csv" hidden download>Download the CSV</a>
+    </div>
   </aside>
 </main>
 <script>
@@ -43,18 +53,20 @@ const picture = $("picture");
 
 // The picture is the newest frame, fetched whenever a frame is announced and the last fetch is
 // done, so that the distance shown is always that of the frame on show (its X-Distance-Mm).
-let fetching = false, again = false, shown = null;
+let fetching = false, again = false, shown = null, shownDistance = null, frozen = false;
 async function showNewest() {
+  if (frozen) return;
   if (fetching) { again = true; return; }
   fetching = true;
   try {
     const answer = await fetch("frame.jpg" + query, { cache: "no-store" });
-    if (answer.ok) {
+    if (answer.ok && !frozen) {
       const url = URL.createObjectURL(await answer.blob());
       picture.src = url;
       if (shown) URL.revokeObjectURL(shown);
       shown = url;
-      $("distance").textContent = answer.headers.get("X-Distance-Mm") + " mm";
+      shownDistance = answer.headers.get("X-Distance-Mm");
+      $("distance").textContent = shownDistance + " mm";
     }
   } catch (e) {
     // The viewer is gone for the moment; the next announced frame tries again.
@@ -63,6 +75,34 @@ async function showNewest() {
   if (again) { again = false; showNewest(); }
 }
 showNewest();
+
+// Freeze: the picture and its distance stay; the counts, the chart and the frame rate go on.
+// Pressed again, the newest frame is shown at once.
+$("freeze").onclick = () => {
+  frozen = !frozen;
+  $("freeze").textContent = frozen ? "Live" : "Freeze";
+  $("freeze").setAttribute("aria-pressed", String(frozen));
+  if (!frozen) showNewest();
+};
+
+// Snapshot: the frame on show, its bytes as received, named as the window names its snapshots
+// (snapshot_DATE_TIME.ms_DISTANCE_mm.jpg, in the browser's local time).
+$("snapshot").onclick = () => {
+  if (!shown) return;
+  const now = new Date(), two = (n) => String(n).padStart(2, "0");
+  const stamp = now.getFullYear() + "-" + two(now.getMonth() + 1) + "-" + two(now.getDate()) + "_" +
+    two(now.getHours()) + "-" + two(now.getMinutes()) + "-" + two(now.getSeconds()) + "." +
+    String(now.getMilliseconds()).padStart(3, "0");
+  const link = document.createElement("a");
+  link.href = shown;
+  link.download = "snapshot_" + stamp + "_" + shownDistance + "_mm.jpg";
+  link.click();
+};
+
+if (/*csv*/false) {
+  $("csv").href = "run.csv" + query;
+  $("csv").hidden = false;
+}
 
 // The last 10 s of frames: [seconds since start, frame number, distance]; at first those the
 // viewer sent along with the page.
@@ -122,8 +162,9 @@ pollStatus();
 }
 }  // namespace
 
-std::string viewerPage(const std::string& recent) {
+std::string viewerPage(const std::string& recent, bool csv) {
     std::string page = pageText();
+    page.replace(page.find(csvMark), std::string(csvMark).size(), csv ? "true" : "false");
     // Inside a script: no "</script>" may come from the data, so '<' is written as an escape.
     std::string safe;
     for (char c : recent) {

@@ -1,9 +1,11 @@
 // How the server answers HEAD, and whom it answers on loopback, with real curl.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "expected.h"
 #include "servedViewer.h"
 #include "testStream.h"
 #include "waiting.h"
@@ -96,4 +98,40 @@ TEST(ServeAnswers, OffLoopbackAnyHostWithTheToken) {
     RunResult answer = curl({"-s", "-o", "/dev/null", "-w", "%{http_code}", "-H", "Host: viewer.example",
                              viewer.url("/status?token=" + viewer.printedToken())});
     EXPECT_EQ(answer.out, "200");
+}
+
+namespace {
+std::string textOf(const std::filesystem::path& file) {
+    std::vector<unsigned char> bytes = contentOf(file);
+    return std::string(bytes.begin(), bytes.end());
+}
+}  // namespace
+
+// With --csv the run's CSV is offered for download as it grows: its whole rows, as a file of
+// its own name; without --csv there is nothing at /run.csv.
+TEST(ServeAnswers, TheRunsCsvIsServedAsItsWholeRows) {
+    ServedViewer viewer({"--csv", "line 2.csv"});
+    ASSERT_TRUE(viewer.ready()) << viewer.output();
+    for (int distance : {101, 102, 103}) ASSERT_TRUE(viewer.send(sampleFrame(3000, distance), distance));
+    const std::filesystem::path csv = viewer.folder() / "line 2.csv";
+    ASSERT_TRUE(eventually([&] { return countOf(textOf(csv), "\n") == 4; })) << textOf(csv);
+    const std::string rows = textOf(csv);
+    // A row the viewer has only begun to append.
+    std::ofstream(csv, std::ios::app) << "2027-01-03T10:00:00.000";
+
+    RunResult got = curl({"-sS", "-D", "/dev/stderr", viewer.url("/run.csv")});
+    EXPECT_EQ(got.status, 0) << got.err;
+    EXPECT_EQ(got.out, rows);
+    EXPECT_NE(got.err.find("Content-Type: text/csv; charset=utf-8\r\n"), std::string::npos) << got.err;
+    EXPECT_NE(got.err.find("Content-Disposition: attachment; filename=\"line_2.csv\"\r\n"), std::string::npos)
+        << got.err;
+
+    RunResult head = curl({"-sS", "-v", "-I", "-o", "/dev/null", viewer.url("/run.csv")});
+    EXPECT_NE(head.err.find("< Content-Length: " + std::to_string(rows.size()) + "\r\n"), std::string::npos)
+        << head.err;
+    EXPECT_EQ(head.err.find("Excess"), std::string::npos) << head.err;
+
+    ServedViewer without;
+    ASSERT_TRUE(without.ready()) << without.output();
+    EXPECT_EQ(curl({"-s", "-o", "/dev/null", "-w", "%{http_code}", without.url("/run.csv")}).out, "404");
 }

@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <thread>
 
+#include "expected.h"
 #include "servedViewer.h"
 
 using namespace std::chrono_literals;
@@ -137,4 +139,47 @@ TEST(ServedPage, TheChartHasTheLastSecondsAtLoad) {
         columns = chartLineColumns(png);
     }
     EXPECT_GE(columns, 50) << "the chart's line runs across the frames received before the page opened";
+}
+
+// The page's buttons, clicked in a real Chromium: Freeze holds the picture and its distance
+// while frames keep coming, Snapshot downloads the frame on show under the window's kind of
+// name, and the CSV's link gives the run's rows.
+TEST(ServedPage, FreezeHoldsThePictureSnapshotDownloadsItAndTheCsvIsLinked) {
+    ServedViewer viewer({"--csv", "run.csv"});
+    ASSERT_TRUE(viewer.ready()) << viewer.output();
+    const Bytes held = colourJpeg(320, 240, 220, 40, 40);
+    ASSERT_TRUE(viewer.send(held, 1001)) << viewer.output();
+    TempDir downloads;
+    const std::string byId = "document.getElementById";
+    // `recent`, `fetching` and `shown` are the page's own: once frame 1003's event has come
+    // and no fetch is under way, a picture that was not held would have been replaced.
+    Child driver(
+        command({"python3", std::string(SERVE_TEST_DIR) + "/pageDriver.py", viewer.url("/"),
+                 downloads.path().string(), "until:" + byId + "('distance').textContent === '1001 mm'",
+                 "eval:" + byId + "('freeze').click(), window.heldPicture = shown, 'frozen'",
+                 "until:recent.some((r) => r[2] === 1003) && !fetching",
+                 "eval:[shown === window.heldPicture, " + byId + "('distance').textContent]",
+                 "eval:" + byId + "('snapshot').click(), 'clicked'", "download",
+                 "eval:" + byId + "('freeze').click(), 'live'",
+                 "until:" + byId + "('distance').textContent === '1003 mm'",
+                 "eval:" + byId + "('csv').hidden",
+                 "until:fetch(" + byId +
+                     "('csv').href).then((r) => r.text()).then((t) =>"
+                     " t.startsWith('time,') && t.includes(',1001,') && t.includes(',1003,'))"}),
+        {}, withoutDisplay);
+    ASSERT_TRUE(driver.waitForOut("eval 2 \"frozen\"\n", 60s)) << driver.out() << driver.err();
+    ASSERT_TRUE(viewer.send(colourJpeg(320, 240, 40, 60, 220), 1002)) << viewer.output();
+    ASSERT_TRUE(viewer.send(colourJpeg(320, 240, 40, 200, 40), 1003)) << viewer.output();
+    ASSERT_EQ(driver.wait(120s), 0) << driver.out() << driver.err();
+    const std::string& said = driver.out();
+    EXPECT_NE(said.find("eval 4 [true, \"1001 mm\"]\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("eval 9 false\n"), std::string::npos) << "the CSV's link shows: " << said;
+
+    std::vector<fs::path> files(fs::directory_iterator(downloads.path()), fs::directory_iterator());
+    ASSERT_EQ(files.size(), 1u) << said;
+    const std::string name = files[0].filename().string();
+    EXPECT_TRUE(
+        std::regex_match(name, std::regex(R"(snapshot_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.\d{3}_1001_mm\.jpg)")))
+        << name;
+    EXPECT_TRUE(contentOf(files[0]) == held) << "the snapshot is the held frame's bytes";
 }

@@ -1,11 +1,16 @@
 // The server's pure parts: its address and token, and the texts it sends.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
+#include <fstream>
 
+#include "TempDir.h"
 #include "serve/RecentRecords.h"
 #include "serve/accessToken.h"
 #include "serve/connectionCap.h"
+#include "serve/csvDownload.h"
 #include "serve/httpTexts.h"
 #include "serve/serveAddress.h"
 #include "serve/viewerPage.h"
@@ -158,4 +163,48 @@ TEST(RecentRecords, KeepTheLastTenSeconds) {
     const std::string page = viewerPage(R"([{"file":"</script>"}])");
     EXPECT_EQ(page.find("</script>\"}]"), std::string::npos);
     EXPECT_NE(page.find(R"([{"file":"\u003c/script>"}].map()"), std::string::npos);
+}
+
+// The name goes inside a quoted header value: nothing in it may end the quotes or the line.
+TEST(CsvDownload, TheAttachmentKeepsOnlyPlainCharactersOfTheName) {
+    struct Case {
+        const char* path;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"run.csv", "run.csv"},
+        {"/home/bench/line-2_run.csv", "line-2_run.csv"},
+        {"out/a b\"\r\n.csv", "a_b___.csv"},
+        {"/tmp/\xc3\xa9t\xc3\xa9.csv", "__t__.csv"},
+        {"folder/", "run.csv"},
+        {"..", "run.csv"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(attachmentName(c.path), c.name) << c.path;
+}
+
+// A row being appended as the download begins is left out; the rows before it go whole, also
+// when the last newline lies more than one read back.
+TEST(CsvDownload, OnlyWholeRowsAreSent) {
+    TempDir folder;
+    struct Case {
+        std::string text;
+        off_t length;
+    };
+    const std::string longRow(5000, 'x');
+    const Case cases[] = {
+        {"", 0},
+        {"time,frame\n", 11},
+        {"time,frame\n1,2", 11},
+        {"no newline yet", 0},
+        {longRow + "\n" + longRow, 5001},
+        {longRow + "\n" + longRow + "\n", 10002},
+    };
+    for (const Case& c : cases) {
+        const std::string path = (folder.path() / "run.csv").string();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.text;
+        int fd = ::open(path.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(wholeRowsLength(fd, static_cast<off_t>(c.text.size())), c.length) << c.text.substr(0, 20);
+        ::close(fd);
+    }
 }
