@@ -39,6 +39,11 @@ CommandLine parseCommandLine(int argc, char** argv) {
     CliOutcome outcome = readOptions(argc, argv, cliOptions(rows), {true, false}, take);
     if (ended) return *ended;
     if (outcome.fault != CliFault::none) return usageError();
+    // A token file alone would read as a server asked for, and none would be there.
+    if (!settings.serveTokenFile.empty() && settings.serve.empty()) {
+        std::cerr << argv[0] << ": option '--serve-token-file' needs --serve" << std::endl;
+        return usageError();
+    }
     if (!settings.portGiven) {
         std::cerr << "Serial port not specified" << std::endl;
         return {std::nullopt, 1};

@@ -115,9 +115,9 @@ const std::vector<OptionRow>& optionRows() {
          "request needs a token",
          serveOption},
         {'\0', "serve-token-file", "FILE",
-         "the token that --serve asks for, the first line of FILE (default on an address other "
-         "than loopback: one made at start and printed once); given as Authorization: Bearer "
-         "TOKEN or as ?token=TOKEN",
+         "the token that --serve asks for, the first line of FILE, which only its owner may read "
+         "(default on an address other than loopback: one made at start and printed once); given "
+         "as Authorization: Bearer TOKEN or as ?token=TOKEN",
          [](Settings& s, const char* value) { return nonEmptyPath(s.serveTokenFile, value, "a file"); }},
         {'\0', "mqtt", "URL",
          "publish to the MQTT broker at mqtt://HOST[:PORT]/PREFIX (mqtts:// for TLS): every frame's "

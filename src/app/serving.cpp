@@ -5,11 +5,39 @@
 #include "serve/RecentRecords.h"
 
 #ifdef VIEWER_SERVE
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <vector>
+
 #include "serve/HttpServer.h"
 #include "serve/accessToken.h"
+#include "serve/hostAddresses.h"
 #endif
 
 #ifdef VIEWER_SERVE
+namespace {
+// What to tell a user to type for the address served on, brackets around IPv6 ones. A wildcard
+// (0.0.0.0, ::) is no address another machine can use: the machine's own addresses are named
+// instead, or its name when it has none but loopback.
+std::vector<std::string> reachableHosts(const std::string& host) {
+    auto bracketed = [](const std::string& name) {
+        return name.find(':') != std::string::npos ? "[" + name + "]" : name;
+    };
+    if (host != "0.0.0.0" && host != "::") return {bracketed(host)};
+    // An IPv6 wildcard takes IPv4 clients too, unless the system is set otherwise.
+    std::vector<std::string> hosts;
+    for (int family : host == "::" ? std::vector<int>{AF_INET6, AF_INET} : std::vector<int>{AF_INET}) {
+        for (const std::string& address : hostAddresses(family)) hosts.push_back(bracketed(address));
+    }
+    if (hosts.empty()) {
+        char name[256] = {};
+        hosts.emplace_back(::gethostname(name, sizeof name - 1) == 0 && name[0] != '\0' ? name : "localhost");
+    }
+    return hosts;
+}
+}  // namespace
+
 Serving::Serving() = default;
 Serving::~Serving() { stop(); }
 
@@ -46,9 +74,11 @@ bool Serving::start(const Settings& settings, FrameFeed& feed, const std::atomic
         server_.reset();
         return false;
     }
-    std::string host = address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host;
-    std::cout << "Serving on http://" << host << ":" << server_->port() << "/"
-              << (tokenMade ? "?token=" + token : std::string()) << std::endl;
+    std::vector<std::string> hosts = reachableHosts(address.host);
+    std::cout << "Serving on http://" << hosts[0] << ":" << server_->port() << "/"
+              << (tokenMade ? "?token=" + token : std::string());
+    for (std::size_t i = 1; i < hosts.size(); ++i) std::cout << (i == 1 ? " (also on " : ", ") << hosts[i];
+    std::cout << (hosts.size() > 1 ? ")" : "") << std::endl;
     return true;
 }
 

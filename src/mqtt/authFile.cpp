@@ -5,20 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "os/UniqueFd.h"
+#include "os/regularFile.h"
 
 namespace {
 AuthFileRead refused(const std::string& path, const std::string& why) {
     return {std::nullopt, "Failed to use MQTT auth file " + path + ": " + why};
-}
-
-std::string modeText(mode_t mode) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
-    return text;
 }
 
 // The first line, without its newline (and a carriage return before it), taken off `text`.
@@ -39,10 +33,8 @@ AuthFileRead readAuthFile(const std::string& path) {
     if (!S_ISREG(status.st_mode)) {
         return refused(path, S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "not a regular file");
     }
-    if ((status.st_mode & 077) != 0) {
-        return refused(path, "others may read it (mode " + modeText(status.st_mode) +
-                                 "); only its owner may: chmod 600 " + path);
-    }
+    std::string shared = notPrivateFile(fd.get(), path);
+    if (!shared.empty()) return refused(path, shared);
     std::string text;
     char buffer[1024];
     for (;;) {

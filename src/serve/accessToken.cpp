@@ -19,6 +19,9 @@ std::string readTokenFile(const std::string& path, std::string& token) {
     if (!fd) return refused(std::strerror(errno));
     std::string kind = notRegularFile(fd.get());
     if (!kind.empty()) return refused(kind);
+    // The token is the one secret between the station and its clients: no other user may read it.
+    std::string shared = notPrivateFile(fd.get(), path);
+    if (!shared.empty()) return refused(shared);
     // A token is one short line, within the first kilobyte.
     char buffer[1024];
     ssize_t count = 0;

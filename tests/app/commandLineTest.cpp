@@ -69,6 +69,9 @@ TEST(CommandLine, Errors) {
         {"a switch given a value",
          {"-p", "/dev/ttyACM0", "--summary=yes"},
          mainBinary + ": option '--summary' doesn't allow an argument\n" + usage},
+        {"a token file with no server to ask for it",
+         {"-p", "/dev/ttyACM0", "--serve-token-file", "token"},
+         mainBinary + ": option '--serve-token-file' needs --serve\n" + usage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -202,6 +202,7 @@ TEST(ServeLimits, OffLoopbackATokenIsNeeded) {
     TempDir secrets;
     fs::path tokenFile = secrets.path() / "token";
     std::ofstream(tokenFile) << "s3cret-token_0123\n";
+    fs::permissions(tokenFile, fs::perms::owner_read | fs::perms::owner_write);
     struct Viewer {
         const char* name;
         std::vector<std::string> options;
@@ -217,6 +218,14 @@ TEST(ServeLimits, OffLoopbackATokenIsNeeded) {
         std::string token = viewer.printedToken();
         if (v.options.empty()) {
             EXPECT_EQ(token.size(), 32u) << viewer.output();
+            // The line names an address another machine can use, and the link in it works.
+            std::string line = viewer.output().substr(viewer.output().find("Serving on "));
+            line = line.substr(0, line.find('\n'));
+            EXPECT_EQ(line.find("0.0.0.0"), std::string::npos) << line;
+            std::string link = line.substr(std::string("Serving on ").size());
+            link = link.substr(0, link.find(' '));
+            EXPECT_EQ(client({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", link}).out, "200")
+                << link;
         } else {
             EXPECT_EQ(token, "") << "a token from a file is never printed";
             token = "s3cret-token_0123";
@@ -284,6 +293,11 @@ TEST(ServeOptions, RefusedValuesEndAtOnce) {
     std::string folder = files.path().string();
     std::string shortToken = (files.path() / "short").string();
     std::ofstream(shortToken) << "x\n";
+    fs::permissions(shortToken, fs::perms::owner_read | fs::perms::owner_write);
+    std::string sharedToken = (files.path() / "shared").string();
+    std::ofstream(sharedToken) << "s3cret-token_0123\n";
+    fs::permissions(sharedToken, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                     fs::perms::others_read);
     struct Case {
         std::vector<std::string> options;
         std::string message;
@@ -304,6 +318,9 @@ TEST(ServeOptions, RefusedValuesEndAtOnce) {
         {{"--serve", "0", "--serve-token-file", shortToken},
          "Failed to read token file " + shortToken +
              ": its first line is shorter than 16 characters, too easily guessed"},
+        {{"--serve", "0", "--serve-token-file", sharedToken},
+         "Failed to read token file " + sharedToken +
+             ": others may read it (mode 0644); only its owner may: chmod 600 " + sharedToken},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

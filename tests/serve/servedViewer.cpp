@@ -23,7 +23,8 @@ ServedViewer::ServedViewer(std::vector<std::string> options, const std::string& 
     args.insert(args.end(), options.begin(), options.end());
     viewer_ = std::make_unique<Child>(args, folder_.path(), withoutDisplay);
     if (!viewer_->waitForOut("OPENED!\n", 60s)) return;
-    // "Serving on http://HOST:PORT/" with "?token=TOKEN" when the viewer made one.
+    // "Serving on http://HOST:PORT/" with "?token=TOKEN" when the viewer made one, and
+    // " (also on HOST, ...)" when the machine has more than one address.
     const std::string& out = viewer_->out();
     std::size_t line = out.find("Serving on http://");
     if (line == std::string::npos) return;
@@ -33,7 +34,7 @@ ServedViewer::ServedViewer(std::vector<std::string> options, const std::string& 
     std::size_t colon = served.rfind(':', slash);
     port_ = std::stoi(served.substr(colon + 1, slash - colon - 1));
     std::size_t token = served.find("?token=");
-    if (token != std::string::npos) token_ = served.substr(token + 7);
+    if (token != std::string::npos) token_ = served.substr(token + 7, served.find(' ', token) - token - 7);
 }
 
 ServedViewer::~ServedViewer() {
