@@ -60,8 +60,10 @@ async function showNewest() {
   fetching = true;
   try {
     const answer = await fetch("frame.jpg" + query, { cache: "no-store" });
-    if (answer.ok && !frozen) {
-      const url = URL.createObjectURL(await answer.blob());
+    // Freeze may be pressed while the frame is still arriving: it is looked at once it has.
+    const blob = answer.ok ? await answer.blob() : null;
+    if (blob && !frozen) {
+      const url = URL.createObjectURL(blob);
       picture.src = url;
       if (shown) URL.revokeObjectURL(shown);
       shown = url;

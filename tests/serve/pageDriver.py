@@ -77,6 +77,19 @@ class Browser:
             raise RuntimeError(expression + ": " + json.dumps(result["exceptionDetails"])[:300])
         return result["result"].get("value")
 
+    def until(self, expression, deadline):
+        """Waits for EXPRESSION to be true. Until the page has loaded it may refer to what is not
+        there yet, so a failing evaluation is one more "not yet"."""
+        problem = None
+        while time.monotonic() < deadline:
+            try:
+                if self.evaluate("Boolean(" + expression + ")"):
+                    return
+            except RuntimeError as failed:
+                problem = failed
+            time.sleep(0.05)
+        raise RuntimeError("never true: " + expression + (" (" + str(problem) + ")" if problem else ""))
+
     def close(self):
         self.process.kill()
         self.process.wait()
@@ -87,6 +100,9 @@ def main():
     browser = Browser(downloads)
     try:
         browser.call("Page.navigate", {"url": url}, browser.session)
+        # The navigation is only under way when it answers: the page's own script runs later.
+        browser.until("location.href === %s && document.readyState === 'complete'" % json.dumps(url),
+                      time.monotonic() + BOUND)
         seen = set(os.listdir(downloads))
         for number, step in enumerate(steps, 1):
             kind, _, expression = step.partition(":")
@@ -94,10 +110,7 @@ def main():
             if kind == "eval":
                 print("eval", number, json.dumps(browser.evaluate(expression)), flush=True)
             elif kind == "until":
-                while not browser.evaluate("Boolean(" + expression + ")"):
-                    if time.monotonic() > deadline:
-                        raise RuntimeError("never true: " + expression)
-                    time.sleep(0.05)
+                browser.until(expression, deadline)
                 print("until", number, "ok", flush=True)
             elif kind == "download":
                 while True:
