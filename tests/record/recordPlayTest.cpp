@@ -39,6 +39,10 @@ TEST(RecordPlay, MpvShowsTheDistanceUnderThePicture) {
     XvfbServer xvfb;
     Child player({MPV_BINARY, "--no-config", "--no-audio", "--vo=x11", "--pause", "--start=1",
                   "--osd-level=0", (dir.path() / "run.mkv").string()});
+    // mpv says when its picture is up: the video output made, then its status line paused at
+    // the frame asked for. Only then is the screen read, as often as it takes on a busy machine.
+    ASSERT_TRUE(player.waitForOut("VO: [x11]", 120s)) << player.out() << player.err();
+    ASSERT_TRUE(player.waitForErr("(Paused) V: 00:00:01", 120s)) << player.out() << player.err();
     const fs::path shot = dir.path() / "screen.png";
     std::string read;
     bool shown = eventually(
@@ -48,7 +52,7 @@ TEST(RecordPlay, MpvShowsTheDistanceUnderThePicture) {
             read = run({TESSERACT_BINARY, shot.string(), "stdout", "--psm", "11"}, 60s).out;
             return read.find("412 mm") != std::string::npos;
         },
-        60s, 200ms);
+        120s, 200ms);
     EXPECT_TRUE(shown) << "OCR read: " << read << "\nmpv: " << player.out() << player.err();
     player.signal(SIGTERM);
     player.wait(20s);
