@@ -39,10 +39,11 @@ TEST(RecordPlay, MpvShowsTheDistanceUnderThePicture) {
     XvfbServer xvfb;
     Child player({MPV_BINARY, "--no-config", "--no-audio", "--vo=x11", "--pause", "--start=1",
                   "--osd-level=0", (dir.path() / "run.mkv").string()});
-    // mpv says when its picture is up: the video output made, then its status line paused at
-    // the frame asked for. Only then is the screen read, as often as it takes on a busy machine.
+    // mpv says when its picture is up: the video output made, then its status line, paused.
+    // (The frame it pauses at is the one received last before the 1 s, which a busy machine
+    // may have received well before it.) Only then is the screen read, as often as it takes.
     ASSERT_TRUE(player.waitForOut("VO: [x11]", 120s)) << player.out() << player.err();
-    ASSERT_TRUE(player.waitForErr("(Paused) V: 00:00:01", 120s)) << player.out() << player.err();
+    ASSERT_TRUE(player.waitForErr("(Paused) V: ", 120s)) << player.out() << player.err();
     const fs::path shot = dir.path() / "screen.png";
     std::string read;
     bool shown = eventually(
