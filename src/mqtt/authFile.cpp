@@ -1,7 +1,6 @@
 #include "mqtt/authFile.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,11 +27,9 @@ std::string takeLine(std::string& text) {
 AuthFileRead readAuthFile(const std::string& path) {
     // The mode is looked at on the file opened, so that it cannot be swapped in between.
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
-    struct stat status {};
-    if (!fd || ::fstat(fd.get(), &status) != 0) return refused(path, std::strerror(errno));
-    if (!S_ISREG(status.st_mode)) {
-        return refused(path, S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "not a regular file");
-    }
+    if (!fd) return refused(path, std::strerror(errno));
+    std::string kind = notRegularFile(fd.get());
+    if (!kind.empty()) return refused(path, kind);
     std::string shared = notPrivateFile(fd.get(), path);
     if (!shared.empty()) return refused(path, shared);
     std::string text;
