@@ -91,7 +91,6 @@ void HttpServer::stop() {
     frameEvent_ = stopEvent_ = nullptr;
     if (base_ != nullptr) event_base_free(base_);
     base_ = nullptr;
-    closeCsv();
 }
 
 // Every stream is ended as HTTP ends a reply, so that its client sees a whole answer, and the

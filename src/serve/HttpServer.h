@@ -13,6 +13,7 @@
 
 #include "link/FrameFeed.h"
 #include "link/linkState.h"
+#include "os/UniqueFd.h"
 #include "serve/RecentRecords.h"
 #include "serve/httpTexts.h"
 #include "serve/metricsText.h"
@@ -107,7 +108,6 @@ private:
     static void onAnsweredClosed(evhttp_connection*, void* self);
     void replyMetrics(evhttp_request* request);
     void replyCsv(evhttp_request* request);
-    void closeCsv();
 
     // Streams.
     void startStream(evhttp_request* request, bool events);
@@ -153,9 +153,9 @@ private:
     bool refusing_ = false;
     bool ending_ = false;
     MetricsSource metricsSource_;  // set before start, then called by the loop thread
-    // The CSV file offered for download, -1 for none: opened before start, read by the loop
-    // thread, closed by stop once the loop has ended.
-    int csvFd_ = -1;
+    // The CSV file offered for download, none without: opened before start, then read by the
+    // loop thread alone.
+    UniqueFd csvFile_;
     std::string csvName_;
 
     std::thread loop_;

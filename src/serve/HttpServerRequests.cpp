@@ -71,7 +71,8 @@ void HttpServer::route(evhttp_request* request) {
     const char* path = evhttp_uri_get_path(evhttp_request_get_evhttp_uri(request));
     std::string name = path != nullptr ? path : "";
     if (name == "/") {
-        reply(request, 200, "OK", viewerPage(recent_ != nullptr ? recent_->json() : "[]", csvFd_ >= 0),
+        reply(request, 200, "OK",
+              viewerPage(recent_ != nullptr ? recent_->json() : "[]", static_cast<bool>(csvFile_)),
               "text/html; charset=utf-8");
     } else if (name == "/stream.mjpg") {
         startStream(request, false);
@@ -81,7 +82,7 @@ void HttpServer::route(evhttp_request* request) {
         replyFrame(request);
     } else if (name == "/metrics") {
         replyMetrics(request);
-    } else if (name == "/run.csv" && csvFd_ >= 0) {
+    } else if (name == "/run.csv" && static_cast<bool>(csvFile_)) {
         replyCsv(request);
     } else if (name == "/status") {
         counts_.clients = static_cast<int>(streams_.size());
