@@ -25,11 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 using Viewer = HeadlessViewer;
 
-std::string textOf(const fs::path& file) {
-    Bytes bytes = contentOf(file);
-    return {bytes.begin(), bytes.end()};
-}
-
 const std::string header = "time,seconds,frame,distance_mm,distance_fresh,file,image";
 
 // True when `text` has the shape of `pattern`, in which 'd' stands for any digit.

@@ -21,11 +21,6 @@ namespace {
 const std::vector<unsigned char> bytes{0xff, 0xd8, 1, 2, 3, 0xff, 0xd9};
 std::string shot(int attempt) { return "shot" + std::to_string(attempt) + ".jpg"; }
 
-std::string textOf(const fs::path& file) {
-    std::ifstream in(file);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 std::vector<std::string> namesIn(const fs::path& dir) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());

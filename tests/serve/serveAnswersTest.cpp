@@ -100,13 +100,6 @@ TEST(ServeAnswers, OffLoopbackAnyHostWithTheToken) {
     EXPECT_EQ(answer.out, "200");
 }
 
-namespace {
-std::string textOf(const std::filesystem::path& file) {
-    std::vector<unsigned char> bytes = contentOf(file);
-    return std::string(bytes.begin(), bytes.end());
-}
-}  // namespace
-
 // With --csv the run's CSV is offered for download as it grows: its whole rows, as a file of
 // its own name; without --csv there is nothing at /run.csv.
 TEST(ServeAnswers, TheRunsCsvIsServedAsItsWholeRows) {

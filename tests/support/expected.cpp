@@ -13,6 +13,11 @@ std::vector<unsigned char> contentOf(const std::filesystem::path& file) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+std::string textOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
 std::string dumpOf(const std::vector<unsigned char>& frame) {
     std::ostringstream out;
     rawDump(out, frame);

@@ -18,6 +18,8 @@ inline const Child::Environment withoutDisplay = {
 
 // The bytes of a file, such as a saved frame; empty when it cannot be read.
 std::vector<unsigned char> contentOf(const std::filesystem::path& file);
+// The same as text, such as a CSV file's.
+std::string textOf(const std::filesystem::path& file);
 
 // The raw dump of a frame, as the viewer prints it with -r.
 std::string dumpOf(const std::vector<unsigned char>& frame);
