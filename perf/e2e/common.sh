@@ -75,3 +75,13 @@ mark_frames() {
     n=$((n + 1))
   done
 }
+
+# mpv and GStreamer as every run starts them (the word PTY is the head's line): mpv with its plain
+# X11 output (software scaling, no GL) showing each frame as it comes; GStreamer with jpegparse
+# cutting the byte stream into frames, the picture scaled over the window as the viewer stretches
+# it, and ximagesink showing each one as it comes.
+mpv_args=(mpv --no-config --really-quiet --vo=x11 --untimed --profile=low-latency --demuxer-lavf-format=mjpeg
+  --demuxer-lavf-o=framerate=30 --geometry=1920x1080 --no-keepaspect-window PTY)
+# shellcheck disable=SC2054 # the commas are GStreamer's caps, one word
+gst_args=(gst-launch-1.0 -q filesrc location=PTY ! jpegparse ! jpegdec ! videoconvert ! videoscale
+  ! video/x-raw,width=1920,height=1080 ! ximagesink sync=false)

@@ -74,11 +74,6 @@ done
 ffplay_args=(-hide_banner -loglevel error -f mjpeg -framerate 30 -fflags nobuffer -x 1920 -y 1080 PTY)
 run_cpu ffplay_software env SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 ffplay "${ffplay_args[@]}"
 run_cpu ffplay_gl ffplay "${ffplay_args[@]}"
-# mpv with its plain X11 output (software scaling, no GL), showing each frame as it comes.
-run_cpu mpv_x11 mpv --no-config --really-quiet --vo=x11 --untimed --profile=low-latency \
-  --demuxer-lavf-format=mjpeg --demuxer-lavf-o=framerate=30 --geometry=1920x1080 --no-keepaspect-window PTY
-# GStreamer: jpegparse cuts the byte stream into frames, the picture is scaled over the window as
-# the viewer stretches it, and ximagesink shows each one as it comes.
-run_cpu gstreamer gst-launch-1.0 -q filesrc location=PTY ! jpegparse ! jpegdec ! videoconvert ! videoscale \
-  ! video/x-raw,width=1920,height=1080 ! ximagesink sync=false
+run_cpu mpv_x11 "${mpv_args[@]}"
+run_cpu gstreamer "${gst_args[@]}"
 cat "$results"

@@ -62,11 +62,6 @@ peer_run() {
 
 ffplay_args=(env SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 ffplay -hide_banner -loglevel error
   -f mjpeg -framerate 30 -fflags nobuffer -flags low_delay -probesize 32 -analyzeduration 0 -x 1920 -y 1080 PTY)
-mpv_args=(mpv --no-config --really-quiet --vo=x11 --untimed --profile=low-latency --demuxer-lavf-format=mjpeg
-  --demuxer-lavf-o=framerate=30 --geometry=1920x1080 --no-keepaspect-window PTY)
-# shellcheck disable=SC2054 # the commas are GStreamer's caps, one word
-gst_args=(gst-launch-1.0 -q filesrc location=PTY ! jpegparse ! jpegdec ! videoconvert ! videoscale
-  ! video/x-raw,width=1920,height=1080 ! ximagesink sync=false)
 
 for round in $(seq "$ROUNDS"); do
   for entry in "${viewers[@]}"; do
