@@ -16,18 +16,17 @@ std::vector<std::string> hostAddresses(int family) {
         if (entry->ifa_addr == nullptr || (entry->ifa_flags & IFF_UP) == 0 ||
             (entry->ifa_flags & IFF_LOOPBACK) != 0)
             continue;
-        char text[INET6_ADDRSTRLEN] = {};
         if (entry->ifa_addr->sa_family != family) continue;
+        const void* raw = nullptr;
         if (family == AF_INET) {
-            const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
-            if (::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) != nullptr)
-                found.emplace_back(text);
+            raw = &reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr;
         } else {
-            const auto* address = reinterpret_cast<const sockaddr_in6*>(entry->ifa_addr);
-            if (IN6_IS_ADDR_LINKLOCAL(&address->sin6_addr)) continue;
-            if (::inet_ntop(AF_INET6, &address->sin6_addr, text, sizeof text) != nullptr)
-                found.emplace_back(text);
+            const in6_addr* address = &reinterpret_cast<const sockaddr_in6*>(entry->ifa_addr)->sin6_addr;
+            if (IN6_IS_ADDR_LINKLOCAL(address)) continue;
+            raw = address;
         }
+        char text[INET6_ADDRSTRLEN] = {};
+        if (::inet_ntop(family, raw, text, sizeof text) != nullptr) found.emplace_back(text);
     }
     return found;
 }
