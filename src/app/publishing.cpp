@@ -1,14 +1,9 @@
 #include "app/publishing.h"
 
-#include <fcntl.h>
-
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 
 #include "link/FrameFeed.h"
 #include "link/Receiver.h"
-#include "os/UniqueFd.h"
 #include "os/regularFile.h"
 
 #if VIEWER_MQTT
@@ -35,11 +30,11 @@ std::string publisherSettings(const Settings& settings, PublisherSettings& publi
     publisher.url = *parse.url;
     if (!settings.mqttCaFile.empty()) {
         if (!publisher.url.tls) return "--mqtt-ca needs an mqtts:// URL, not " + settings.mqttUrl;
-        UniqueFd ca(::open(settings.mqttCaFile.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
-        if (!ca) return "Failed to use MQTT CA file " + settings.mqttCaFile + ": " + std::strerror(errno);
         // The library opens it again without O_NONBLOCK: a FIFO would hang it for good.
-        std::string kind = notRegularFile(ca.get());
-        if (!kind.empty()) return "Failed to use MQTT CA file " + settings.mqttCaFile + ": " + kind;
+        std::string kind;
+        if (!openRegularFile(settings.mqttCaFile, kind)) {
+            return "Failed to use MQTT CA file " + settings.mqttCaFile + ": " + kind;
+        }
         publisher.caFile = settings.mqttCaFile;
     }
     if (!settings.mqttAuthFile.empty()) {

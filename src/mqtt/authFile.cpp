@@ -1,6 +1,5 @@
 #include "mqtt/authFile.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,10 +25,9 @@ std::string takeLine(std::string& text) {
 
 AuthFileRead readAuthFile(const std::string& path) {
     // The mode is looked at on the file opened, so that it cannot be swapped in between.
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd) return refused(path, std::strerror(errno));
-    std::string kind = notRegularFile(fd.get());
-    if (!kind.empty()) return refused(path, kind);
+    std::string kind;
+    UniqueFd fd = openRegularFile(path, kind);
+    if (!fd) return refused(path, kind);
     std::string shared = notPrivateFile(fd.get(), path);
     if (!shared.empty()) return refused(path, shared);
     std::string text;

@@ -1,16 +1,24 @@
 #include "os/regularFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-std::string notRegularFile(int fd) {
+UniqueFd openRegularFile(const std::string& path, std::string& problem) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
     struct stat status {};
-    if (::fstat(fd, &status) != 0) return std::strerror(errno);
-    if (S_ISREG(status.st_mode)) return {};
-    return S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+    if (!fd || ::fstat(fd.get(), &status) != 0) {
+        problem = std::strerror(errno);
+        return {};
+    }
+    if (!S_ISREG(status.st_mode)) {
+        problem = S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+        return {};
+    }
+    return fd;
 }
 
 std::string notPrivateFile(int fd, const std::string& path) {

@@ -1,11 +1,8 @@
 #include <event2/buffer.h>
 #include <event2/http.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include "os/UniqueFd.h"
@@ -32,10 +29,9 @@ std::string HttpServer::offerCsv(const std::string& path) {
     auto refused = [&](const std::string& reason) {
         return "Failed to offer the CSV file " + path + " for download: " + reason;
     };
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd) return refused(std::strerror(errno));
-    std::string kind = notRegularFile(fd.get());
-    if (!kind.empty()) return refused(kind);
+    std::string kind;
+    UniqueFd fd = openRegularFile(path, kind);
+    if (!fd) return refused(kind);
     csvFile_ = std::move(fd);
     csvName_ = attachmentName(path);
     return "";

@@ -1,6 +1,5 @@
 #include "serve/accessToken.h"
 
-#include <fcntl.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -14,11 +13,10 @@ std::string readTokenFile(const std::string& path, std::string& token) {
     auto refused = [&](const std::string& reason) {
         return "Failed to read token file " + path + ": " + reason;
     };
-    // O_NONBLOCK: opening a FIFO with no writer would wait for one, deaf to every signal.
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd) return refused(std::strerror(errno));
-    std::string kind = notRegularFile(fd.get());
-    if (!kind.empty()) return refused(kind);
+    // Opening a FIFO with no writer would wait for one, deaf to every signal.
+    std::string kind;
+    UniqueFd fd = openRegularFile(path, kind);
+    if (!fd) return refused(kind);
     // The token is the one secret between the station and its clients: no other user may read it.
     std::string shared = notPrivateFile(fd.get(), path);
     if (!shared.empty()) return refused(shared);
